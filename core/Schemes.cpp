@@ -1,1 +1,139 @@
-// to be written
+#include "Schemes.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "Convert.h"
+#include "Functions.h"
+
+namespace tarnela {
+
+namespace {
+
+using Op = std::string_view;
+
+// Reading orders: nodes from the outer arguments inwards, the table row by
+// row, then the query values. Each evaluator takes the reverse of this.
+constexpr Op kOps10[] = {"A1_1", "A1_2", "V1", "V2", "A"};
+constexpr Op kOps11[] = {"A1", "A2", "B1", "B2", "V11", "V12", "V21", "V22", "A", "B"};
+constexpr Op kOps20[] = {"BB1", "BB2", "B1", "B2", "V1", "V2", "V3", "V4", "BB", "B"};
+constexpr Op kOps21[] = {"A1",  "A2",  "BB1", "BB2", "B1",  "B2",  "V11", "V12", "V13",
+                         "V14", "V21", "V22", "V23", "V24", "A",   "BB",  "B"};
+constexpr Op kOps22[] = {"AA1", "AA2", "A1",  "A2",  "BB1", "BB2", "B1",  "B2",  "V11", "V12",
+                         "V13", "V14", "V21", "V22", "V23", "V24", "V31", "V32", "V33", "V34",
+                         "V41", "V42", "V43", "V44", "AA",  "A",   "BB",  "B"};
+
+constexpr RangeTest kRanges10[] = {{0, 1, 4}};
+constexpr RangeTest kRanges11[] = {{0, 1, 8}, {2, 3, 9}};
+constexpr RangeTest kRanges20[] = {{0, 1, 8}, {2, 3, 9}};
+constexpr RangeTest kRanges21[] = {{0, 1, 14}, {2, 3, 15}, {4, 5, 16}};
+constexpr RangeTest kRanges22[] = {{0, 1, 24}, {2, 3, 25}, {4, 5, 26}, {6, 7, 27}};
+
+constexpr std::size_t kMaxOperands = std::size(kOps22);
+
+const SchemeDef kSchemes[] = {
+    {Scheme::S10, "1-0", "ed10_", kOps10, kRanges10},
+    {Scheme::S11, "1-1", "ed11_", kOps11, kRanges11},
+    {Scheme::S20, "2-0", "ed20_", kOps20, kRanges20},
+    {Scheme::S21, "2-1", "ed21_", kOps21, kRanges21},
+    {Scheme::S22, "2-2", "ed22_", kOps22, kRanges22},
+};
+
+// Tolerance of the range tests, the double constant.
+constexpr double kTolerance = 0.001;
+
+}  // namespace
+
+const SchemeDef& GetScheme(Scheme scheme) {
+    return kSchemes[static_cast<int>(scheme)];
+}
+
+std::optional<Scheme> SchemeFromName(std::string_view name) {
+    for (const SchemeDef& def : kSchemes)
+        if (def.name == name) return def.scheme;
+    return std::nullopt;
+}
+
+int OperandIndex(const SchemeDef& def, std::string_view operand) {
+    for (std::size_t i = 0; i < def.operands.size(); ++i)
+        if (def.operands[i] == operand) return static_cast<int>(i);
+    return -1;
+}
+
+std::string_view ProblemMessage(InputProblem problem) {
+    switch (problem) {
+        case InputProblem::None: return "";
+        case InputProblem::Empty: return "Не задано одно из значений.";
+        case InputProblem::NotNumber: return "Введенное значение не является числом.";
+        case InputProblem::ZeroRange: return "Задан нулевой диапазон значений.";
+        case InputProblem::OutOfRange: return "Значение находится вне диапазона.";
+    }
+    return "";
+}
+
+ReadResult ReadValue(std::string_view text, char decimalSeparator) {
+    if (text.empty()) return {InputProblem::Empty, 0};
+    long double value;
+    if (!TryStrToFloat(text, value, decimalSeparator)) return {InputProblem::NotNumber, 0};
+    // A number beyond the single range is no input problem of its own: it
+    // is an overflow of the calculation, raised here.
+    return {InputProblem::None, ToSingle(value)};
+}
+
+InputProblem CheckRange(float p, float q2, float x) {
+    const long double lp = p, lq2 = q2, lx = x;
+    const long double tolerance = kTolerance;
+    if (std::fabs(lp - lq2) < tolerance) return InputProblem::ZeroRange;
+    const long double above = lx + tolerance;
+    const long double below = lx - tolerance;
+    if ((above < lp && above < lq2) || (below > lp && below > lq2))
+        return InputProblem::OutOfRange;
+    return InputProblem::None;
+}
+
+CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
+                      char decimalSeparator) {
+    const SchemeDef& def = GetScheme(scheme);
+    if (texts.size() != def.operands.size())
+        throw std::invalid_argument("Calculate: wrong number of field texts");
+
+    float values[kMaxOperands];
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const ReadResult read = ReadValue(texts[i], decimalSeparator);
+        if (read.problem != InputProblem::None)
+            return {read.problem, static_cast<int>(i), 0};
+        values[i] = read.value;
+    }
+
+    for (const RangeTest& range : def.ranges) {
+        const InputProblem problem =
+            CheckRange(values[range.firstNode], values[range.secondNode], values[range.query]);
+        if (problem == InputProblem::ZeroRange) return {problem, range.firstNode, 0};
+        if (problem == InputProblem::OutOfRange) return {problem, range.query, 0};
+    }
+
+    return {InputProblem::None, -1, Evaluate(scheme, std::span<const float>(values, texts.size()))};
+}
+
+float Evaluate(Scheme scheme, std::span<const float> v) {
+    if (v.size() != GetScheme(scheme).operands.size())
+        throw std::invalid_argument("Evaluate: wrong number of values");
+    switch (scheme) {
+        case Scheme::S10:
+            return LinearInterp(v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S11:
+            return Interp11(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S20:
+            return Interp20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S21:
+            return Interp21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7],
+                            v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S22:
+            return Interp22(v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19], v[18],
+                            v[17], v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8],
+                            v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    }
+    throw std::invalid_argument("Evaluate: unknown scheme");
+}
+
+}  // namespace tarnela

@@ -12,4 +12,9 @@ char DecimalSeparator();
 // DecimalSeparator() and by tests).
 char DecimalSeparatorForLocale(const char* localeName);
 
+// The separator chosen from the values of LC_ALL, LC_NUMERIC and LANG (each
+// may be null): the first non-empty one names the locale. DecimalSeparator()
+// is this function applied once to the process's environment.
+char DecimalSeparatorFromEnvironment(const char* lcAll, const char* lcNumeric, const char* lang);
+
 }  // namespace tarnela
