@@ -1,1 +1,184 @@
-// to be written
+// Linear interpolation and the four nested evaluators.
+//
+// Every step is formed in x87 extended precision (long double) and rounded to
+// single precision exactly where the result's definition rounds. Overflow,
+// division by zero and invalid operations must end the calculation with an
+// error, while underflow and inexact results stay silent. The process never
+// runs with floating-point traps enabled, so faults are read back from the
+// sticky status flags (<cfenv>) after each step and turned into exceptions.
+//
+// The optimiser treats floating-point arithmetic as free of side effects and
+// would happily move it across fetestexcept/feclearexcept, or fold it. Each
+// step is therefore fenced with empty volatile asm statements that claim to
+// read and write the step's operands in memory and clobber memory: the
+// operation cannot start before the fence that follows the flag check of the
+// previous step, and its rounding to single precision must be stored before
+// the fence that precedes the next flag check.
+
+#include "Functions.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include "SysUtils.h"
+
+// GCC ignores this pragma; the fences below do its job. It documents intent
+// for compilers that honour it.
+#pragma STDC FENV_ACCESS ON
+
+namespace tarnela {
+namespace {
+
+constexpr int kFaults = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+
+// Forces v to be materialised in memory here and makes it opaque afterwards.
+inline void Fence(float& v) { asm volatile("" : "+m"(v) : : "memory"); }
+
+inline void Fence(float& a, float& b, float& c, float& d, float& e)
+{
+    asm volatile("" : "+m"(a), "+m"(b), "+m"(c), "+m"(d), "+m"(e) : : "memory");
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void RaiseFault(int flags)
+{
+    // Leave the environment clean for whatever runs next.
+    std::feclearexcept(kFaults);
+    if (flags & FE_INVALID) throw EInvalidOp();
+    if (flags & FE_DIVBYZERO) throw EZeroDivide();
+    throw EOverflow();
+}
+
+// Clearing the flags is several times dearer than reading them, and they are
+// almost always clear already.
+inline void BeginFaultWatch()
+{
+    if (std::fetestexcept(kFaults)) std::feclearexcept(kFaults);
+}
+
+inline void CheckFaults()
+{
+    if (int flags = std::fetestexcept(kFaults)) [[unlikely]]
+        RaiseFault(flags);
+}
+
+inline bool AllFinite(float a, float b, float c, float d, float e)
+{
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+           std::isfinite(e);
+}
+
+inline bool NearZero(float y) { return std::fabs(static_cast<double>(y)) < 0.001; }
+
+// The interpolation proper. The fault flags must be clear on entry; on return
+// they still are (a fault throws instead).
+//
+// With finite operands only the marked operations can fault: a difference of
+// two singles is far inside the extended range, and so is the quotient of two
+// such differences (the divisor is non-zero because y1 != y2). At most one
+// fault can occur per call, since a faulting step yields an infinity or NaN
+// that the later steps carry along without raising anything new.
+float Interpolate(float x, float y2, float y1, float x2, float x1)
+{
+    if (!AllFinite(x, y2, y1, x2, x1)) [[unlikely]] {
+        std::feclearexcept(kFaults);
+        throw EInvalidOp();
+    }
+    // Both values too small to matter: no line through them is meaningful.
+    if (NearZero(y1) && NearZero(y2)) return 0.0f;
+    // Equal values need no division, so equal nodes do no harm here.
+    if (y1 == y2) return y1;
+
+    // Nothing below may be evaluated before the flags were known to be clear.
+    Fence(x, y2, y1, x2, x1);
+
+    // t = (x2 - x1) / (y2 - y1), rounded to single (may overflow).
+    float t = static_cast<float>((static_cast<long double>(x2) - static_cast<long double>(x1)) /
+                                 (static_cast<long double>(y2) - static_cast<long double>(y1)));
+    Fence(t);
+    CheckFaults();
+    Fence(t);
+
+    // u = (x - x1) / t, rounded to single (t == 0 divides by zero, or is 0/0;
+    // the rounding may overflow).
+    float u = static_cast<float>((static_cast<long double>(x) - static_cast<long double>(x1)) /
+                                 static_cast<long double>(t));
+    Fence(u);
+    CheckFaults();
+    Fence(u);
+
+    // result = y1 + u, rounded to single (may overflow).
+    float result = static_cast<float>(static_cast<long double>(y1) + static_cast<long double>(u));
+    Fence(result);
+    CheckFaults();
+    return result;
+}
+
+// Interp20 without the flag preparation, for the deeper evaluators.
+float Nested20(float B, float BB, float V4, float V3, float V2, float V1,
+               float B2, float B1, float BB2, float BB1)
+{
+    float g1 = Interpolate(B, V2, V1, B2, B1);
+    float g2 = Interpolate(B, V4, V3, B2, B1);
+    return Interpolate(BB, g2, g1, BB2, BB1);
+}
+
+float Nested21(float B, float BB, float A,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1, float A2, float A1)
+{
+    float c1 = Interpolate(A, V21, V11, A2, A1);
+    float c2 = Interpolate(A, V22, V12, A2, A1);
+    float c3 = Interpolate(A, V23, V13, A2, A1);
+    float c4 = Interpolate(A, V24, V14, A2, A1);
+    return Nested20(B, BB, c4, c3, c2, c1, B2, B1, BB2, BB1);
+}
+
+}  // namespace
+
+float LinearInterp(float x, float y2, float y1, float x2, float x1)
+{
+    BeginFaultWatch();
+    return Interpolate(x, y2, y1, x2, x1);
+}
+
+float Interp11(float B, float A, float V22, float V21, float V12, float V11,
+               float B2, float B1, float A2, float A1)
+{
+    BeginFaultWatch();
+    float c1 = Interpolate(A, V21, V11, A2, A1);
+    float c2 = Interpolate(A, V22, V12, A2, A1);
+    return Interpolate(B, c2, c1, B2, B1);
+}
+
+float Interp20(float B, float BB, float V4, float V3, float V2, float V1,
+               float B2, float B1, float BB2, float BB1)
+{
+    BeginFaultWatch();
+    return Nested20(B, BB, V4, V3, V2, V1, B2, B1, BB2, BB1);
+}
+
+float Interp21(float B, float BB, float A,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1, float A2, float A1)
+{
+    BeginFaultWatch();
+    return Nested21(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
+}
+
+float Interp22(float B, float BB, float A, float AA,
+               float V44, float V43, float V42, float V41,
+               float V34, float V33, float V32, float V31,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1,
+               float A2, float A1, float AA2, float AA1)
+{
+    BeginFaultWatch();
+    float r12 = Nested21(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
+    float r34 = Nested21(B, BB, A, V44, V43, V42, V41, V34, V33, V32, V31, B2, B1, BB2, BB1, A2, A1);
+    return Interpolate(AA, r34, r12, AA2, AA1);
+}
+
+}  // namespace tarnela
