@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Times tarnela-calc's 2-2 batch against the numpy peer on the same TSV, side by side.
+
+Both run under /usr/bin/time -v (wall time, peak RSS). The batch output is then
+checked: one line per row, and a sample of rows run again through the
+single-calculation mode must give exactly the same result, message and operand.
+
+  bench/engine/batch.py [--calc build/cli/tarnela-calc] [--rows 1000000]
+                        [--shared ../shared/bench] [--work /tmp/tarnela-bench]
+                        [--repeat 1] [--sample 300]
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--calc", default=os.path.join(REPO, "build", "cli", "tarnela-calc"))
+    p.add_argument("--rows", type=int, default=1_000_000)
+    p.add_argument("--shared", default=os.path.join(REPO, "..", "shared", "bench"),
+                   help="folder with gen_batch.py and peer_numpy.py")
+    p.add_argument("--work", default="/tmp/tarnela-bench", help="data and outputs")
+    p.add_argument("--repeat", type=int, default=1, help="runs of each; the best is reported")
+    p.add_argument("--sample", type=int, default=300, help="rows checked against single mode")
+    return p.parse_args()
+
+
+def timed(cmd, stdin_path, stdout_path, env=None, cwd=None):
+    """(wall seconds, peak RSS in MiB) of one run, from /usr/bin/time -v."""
+    report = stdout_path + ".time"
+    with open(stdout_path, "wb") as out:
+        stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+        r = subprocess.run(["/usr/bin/time", "-v", "-o", report, *cmd], stdin=stdin,
+                           stdout=out, stderr=subprocess.PIPE, env=env, cwd=cwd)
+        if stdin_path:
+            stdin.close()
+    if r.returncode != 0:
+        sys.exit(f"{cmd[0]} failed ({r.returncode}): {r.stderr.decode(errors='replace')}")
+    text = open(report).read()
+    wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", text)
+    hours, minutes, seconds = wall.groups()
+    wall_s = int(hours or 0) * 3600 + int(minutes) * 60 + float(seconds)
+    rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
+    return wall_s, rss_kib / 1024
+
+
+def best(runs):
+    return min(runs, key=lambda r: r[0])
+
+
+def check_against_single(calc, data, output, rows, sample):
+    """Every row answered; sampled rows equal to the single-calculation mode."""
+    with open(data, encoding="utf-8") as f:
+        header = f.readline().rstrip("\n").split("\t")
+        wanted = set(range(0, rows, max(1, rows // sample))) | {rows - 1}
+        inputs = {}
+        for i, line in enumerate(f):
+            if i in wanted:
+                inputs[i] = line.rstrip("\n").split("\t")
+    outcomes = {}
+    sampled = {}
+    count = 0
+    with open(output, encoding="utf-8") as f:
+        out_header = f.readline().rstrip("\n").split("\t")
+        if out_header[:len(header)] != header or len(out_header) != len(header) + 3:
+            sys.exit(f"unexpected output header {out_header}")
+        for i, line in enumerate(f):
+            cells = line.rstrip("\n").split("\t")
+            kind = cells[-2] or "ok"
+            outcomes[kind] = outcomes.get(kind, 0) + 1
+            if i in wanted:
+                if cells[:len(header)] != inputs[i]:
+                    sys.exit(f"row {i}: input cells not echoed: {cells}")
+                sampled[i] = tuple(cells[len(header):])
+            count += 1
+    if count != rows:
+        sys.exit(f"{count} output rows for {rows} input rows")
+    for i, cells in sorted(sampled.items()):
+        args = [f"{name}={text}" for name, text in zip(header, inputs[i])]
+        r = subprocess.run([calc, "--decimal-separator=.", "2-2", *args], capture_output=True)
+        out, err = r.stdout.decode(), r.stderr.decode()
+        if r.returncode == 0:
+            single = (out.rstrip("\n"), "", "")
+        elif r.returncode == 1:
+            name, _, message = err.rstrip("\n").partition(": ")
+            single = ("", message, name)
+        else:
+            single = ("", err.rstrip("\n"), "")
+        if single != cells:
+            sys.exit(f"row {i}: batch gives {cells}, single calculation gives {single}")
+    return len(sampled), outcomes
+
+
+def compare_with_numpy(ours, theirs):
+    """Rows whose results differ by more than 0.1 % (+0.01): the peer computes in
+    float64 without the near-zero rule and prints %.4g, so small differences are normal."""
+    far = 0
+    with open(ours, encoding="utf-8") as a, open(theirs) as b:
+        a.readline()
+        for line, peer in zip(a, b):
+            result = line.rstrip("\n").split("\t")[-3]
+            if result and abs(float(result) - float(peer)) > 0.001 * abs(float(peer)) + 0.01:
+                far += 1
+    return far
+
+
+def main():
+    args = parse_args()
+    gen = os.path.join(args.shared, "gen_batch.py")
+    peer = os.path.abspath(os.path.join(args.shared, "peer_numpy.py"))
+    os.makedirs(args.work, exist_ok=True)
+    data = os.path.join(args.work, f"batch22-{args.rows}.tsv")
+    if not os.path.exists(data):
+        print(f"writing {data} ...", file=sys.stderr)
+        with open(data + ".part", "wb") as out:
+            subprocess.run(["/usr/bin/python3", gen, str(args.rows)], stdout=out, check=True)
+        os.rename(data + ".part", data)
+
+    ours_out = os.path.join(args.work, "tarnela.out")
+    peer_out = os.path.join(args.work, "numpy.out")
+    # Some machines set these for other work; they slow numpy's start-up here.
+    peer_env = {k: v for k, v in os.environ.items()
+                if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}
+    ours, theirs = [], []
+    for _ in range(args.repeat):
+        ours.append(timed([os.path.abspath(args.calc), "--decimal-separator=.", "2-2", "--tsv",
+                           data], None, ours_out))
+        theirs.append(timed(["/usr/bin/python3", peer, data], None, peer_out, env=peer_env,
+                            cwd="/"))
+    (ours_s, ours_mib), (peer_s, peer_mib) = best(ours), best(theirs)
+
+    size_mib = os.path.getsize(data) / 2**20
+    print(f"{args.rows} rows of scheme 2-2, {size_mib:.0f} MiB of TSV, best of {args.repeat}")
+    print(f"{'':14}{'wall s':>9}{'rows/s':>12}{'peak MiB':>10}")
+    for name, (s, mib) in (("tarnela-calc", (ours_s, ours_mib)), ("numpy peer", (peer_s, peer_mib))):
+        print(f"{name:14}{s:9.2f}{args.rows / s:12,.0f}{mib:10.1f}")
+    print(f"speed-up: {peer_s / ours_s:.1f}x")
+
+    checked, outcomes = check_against_single(args.calc, data, ours_out, args.rows, args.sample)
+    print(f"check: all {args.rows} rows answered {dict(sorted(outcomes.items()))}; "
+          f"{checked} sampled rows identical to the single-calculation mode")
+    print(f"numpy agreement: {compare_with_numpy(ours_out, peer_out)} rows differ by more "
+          f"than 0.1 %")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,469 @@
+#!/usr/bin/env python3
+"""End-to-end tests of tarnela-calc: exit codes, stdout, stderr and the TSV batch.
+
+Run: test_cli.py --calc PATH/tarnela-calc [unittest arguments, e.g. a class name]
+"""
+import os
+import pty
+import random
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+CALC = None
+
+EMPTY = "Не задано одно из значений."
+NOT_NUMBER = "Введенное значение не является числом."
+ZERO_RANGE = "Задан нулевой диапазон значений."
+OUT_OF_RANGE = "Значение находится вне диапазона."
+OVERFLOW = "Переполнение при вычислении с плавающей точкой."
+
+OPERANDS = {
+    "1-0": "A1_1 A1_2 V1 V2 A".split(),
+    "1-1": "A1 A2 B1 B2 V11 V12 V21 V22 A B".split(),
+    "2-0": "BB1 BB2 B1 B2 V1 V2 V3 V4 BB B".split(),
+    "2-1": ("A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 A BB B").split(),
+    "2-2": ("AA1 AA2 A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 "
+            "V31 V32 V33 V34 V41 V42 V43 V44 AA A BB B").split(),
+}
+OUTPUT_COLUMNS = ["V", "Сообщение", "Операнд"]
+
+
+def environment(**overrides):
+    """The test's environment: no locale variables but those given."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LC_ALL", "LC_NUMERIC", "LANG", "LANGUAGE")}
+    env.update(overrides)
+    return env
+
+
+RU = environment(LC_ALL="ru_RU.UTF-8")  # decimal comma, as in the window
+
+
+def run(args, env=RU, stdin=None):
+    return subprocess.run([CALC, *args], input=stdin, capture_output=True, env=env)
+
+
+def text(b):
+    return b.decode("utf-8")
+
+
+def calc_one(scheme, fields, sep):
+    """The single-calculation path: (result, message, operand) like a batch row's tail."""
+    r = run([f"--decimal-separator={sep}", scheme] + [f"{k}={v}" for k, v in fields.items()])
+    out, err = text(r.stdout), text(r.stderr)
+    if r.returncode == 0:
+        assert out.endswith("\n") and err == "", (out, err)
+        return (out[:-1], "", "")
+    assert out == "" and err.endswith("\n"), (out, err)
+    if r.returncode == 1:
+        name, _, message = err[:-1].partition(": ")
+        return ("", message, name)
+    assert r.returncode == 3, r
+    return ("", err[:-1], "")
+
+
+class SingleRow(unittest.TestCase):
+    def test_outcomes(self):
+        ten = dict(A1_1="1", A1_2="2", V1="10", V2="20")
+        # (scheme, fields, exit code, stdout, stderr)
+        cases = [
+            ("1-0", {**ten, "A": "1,5"}, 0, "15\n", ""),
+            ("1-0", {**ten, "A": "2,0009"}, 0, "20,01\n", ""),            # extrapolates
+            ("1-0", dict(ten, A1_1="2", A1_2="1", V1="20", V2="10", A="2,0009"), 0, "20,01\n", ""),
+            ("1-0", dict(A1_1="0", A1_2="1", V1="0", V2="1,2345", A="1"), 0, "1,23\n", ""),
+            ("1-0", dict(A1_1="0", A1_2="1", V1="0,0005", V2="-0,0009", A="0,7"), 0, "0\n", ""),
+            ("1-0", dict(A1_1="0", A1_2="1", V1="0", V2="-12345678", A="1"), 0, "-1,234568E7\n", ""),
+            ("1-0", dict(A1_1=" 1 ", A1_2="+2", V1="1e1", V2="2E+1", A="1,"), 0, "10\n", ""),
+            ("1-1", dict(A1="0", A2="1", B1="0", B2="1", V11="0", V12="1", V21="2", V22="3",
+                         A="0,5", B="0,5"), 0, "1,5\n", ""),
+            # input problems: the first operand in reading order is the one named
+            ("1-0", {**ten}, 1, "", "A: " + EMPTY),
+            ("1-0", dict(ten, A1_1="", A="1,5"), 1, "", "A1_1: " + EMPTY),
+            ("1-0", dict(ten, A1_1="abc", A=""), 1, "", "A1_1: " + NOT_NUMBER),
+            ("1-0", dict(ten, A1_1=" "), 1, "", "A1_1: " + NOT_NUMBER),   # blanks are not empty
+            ("1-0", dict(ten, A="1.5"), 1, "", "A: " + NOT_NUMBER),      # not this locale's separator
+            ("1-0", dict(ten, A="1=2"), 1, "", "A: " + NOT_NUMBER),      # only the first '=' splits
+            ("1-0", dict(ten, A="-"), 1, "", "A: " + NOT_NUMBER),
+            ("1-0", dict(ten, A1_2="1,0005", A="1"), 1, "", "A1_1: " + ZERO_RANGE),
+            ("1-0", {**ten, "A": "2,0011"}, 1, "", "A: " + OUT_OF_RANGE),
+            ("1-0", dict(ten, A1_1="2", A1_2="1", A="2,0011"), 1, "", "A: " + OUT_OF_RANGE),
+            ("1-0", dict(ten, A="0,9989"), 1, "", "A: " + OUT_OF_RANGE),
+            ("2-2", {**{n: "1" for n in OPERANDS["2-2"]}, "V44": ""}, 1, "", "V44: " + EMPTY),
+            ("2-2", {n: "1" for n in OPERANDS["2-2"]}, 1, "", "AA1: " + ZERO_RANGE),
+            ("2-0", dict(BB1="0", BB2="1", B1="0", B2="1", V1="0", V2="1", V3="2", V4="3",
+                         BB="0,5", B="3"), 1, "", "B: " + OUT_OF_RANGE),
+            # arithmetic faults
+            ("1-0", dict(ten, V1="1E39", A="1"), 3, "", OVERFLOW),
+            ("1-0", dict(A1_1="0", A1_2="3E38", V1="0,002", V2="0,0020001", A="1"), 3, "", OVERFLOW),
+        ]
+        for scheme, fields, code, out, err in cases:
+            with self.subTest(scheme=scheme, fields=fields):
+                r = run([scheme] + [f"{k}={v}" for k, v in fields.items()])
+                self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                                 (code, out, err + "\n" if err else ""))
+
+    def test_every_scheme_gives_the_same_answer_on_a_planar_table(self):
+        # V = 2·a + 3·b (+ 5·aa + 7·bb) is linear, so every scheme must return it exactly.
+        nodes = dict(A1="1", A2="3", B1="10", B2="20", AA1="0", AA2="4", BB1="-2", BB2="2",
+                     A1_1="1", A1_2="3")
+        query = dict(A="2", B="15", AA="1", BB="0")
+        def table(scheme):
+            a = [1, 3]; b = [10, 20]; aa = [0, 4]; bb = [-2, 2]
+            if scheme == "1-0":
+                return {"V1": "2", "V2": "6"}, 4
+            if scheme == "1-1":
+                return {f"V{i+1}{j+1}": str(2*a[i] + 3*b[j]) for i in range(2) for j in range(2)}, 49
+            if scheme == "2-0":
+                cols = [(x, y) for x in bb for y in b]
+                return {f"V{k+1}": str(7*x + 3*y) for k, (x, y) in enumerate(cols)}, 45
+            cols = [(x, y) for x in bb for y in b]
+            if scheme == "2-1":
+                return {f"V{i+1}{k+1}": str(2*a[i] + 7*x + 3*y)
+                        for i in range(2) for k, (x, y) in enumerate(cols)}, 49
+            rows = [(z, w) for z in aa for w in a]
+            return {f"V{r+1}{k+1}": str(5*z + 2*w + 7*x + 3*y)
+                    for r, (z, w) in enumerate(rows) for k, (x, y) in enumerate(cols)}, 54
+        for scheme, operands in OPERANDS.items():
+            values, expected = table(scheme)
+            fields = {n: values.get(n) or nodes.get(n) or query.get(n) for n in operands}
+            with self.subTest(scheme=scheme):
+                r = run([scheme] + [f"{k}={v}" for k, v in fields.items()])
+                self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                                 (0, f"{expected}\n", ""))
+
+
+class Usage(unittest.TestCase):
+    def test_usage_errors_name_the_culprit_and_exit_2(self):
+        # (arguments, text the message must contain)
+        cases = [
+            ([], "схема"),
+            (["3-3", "A=1"], "«3-3»"),
+            (["A1_1=1"], "«A1_1=1»"),                       # scheme forgotten
+            (["1-0", "AA=1"], "«AA»"),                       # not an operand of 1-0
+            (["1-0", "ed10_A=1"], "«ed10_A»"),               # names carry no field prefix
+            (["2-0", "B3=1"], "«B3»"),                       # mirror fields are not operands
+            (["1-0", "A=1", "A=2"], "«A»"),
+            (["1-0", "A1_1"], "«A1_1»"),
+            (["1-0", "=5"], "«=5»"),
+            (["1-0", "--bogus"], "«--bogus»"),
+            (["1-0", "-5"], "«-5»"),
+            (["--decimal-separator=", "1-0"], "«»"),
+            (["--decimal-separator=ab", "1-0"], "«ab»"),
+            (["--decimal-separator=5", "1-0"], "«5»"),
+            (["--decimal-separator=-", "1-0"], "«-»"),
+            (["--decimal-separator=e", "1-0"], "«e»"),
+            (["--decimal-separator= ", "1-0"], "« »"),
+            (["--decimal-separator=\t", "1-0"], "«\t»"),
+            (["--decimal-separator=ж", "1-0"], "«ж»"),
+            (["--decimal-separator=,", "--decimal-separator=.", "1-0"], "--decimal-separator"),
+            (["1-0", "--tsv", "a.tsv", "b.tsv"], "«b.tsv»"),
+            (["1-0", "--tsv", "-", "A=1"], "«A=1»"),
+        ]
+        for args, culprit in cases:
+            with self.subTest(args=args):
+                r = run(args)
+                err = text(r.stderr)
+                self.assertEqual(r.returncode, 2, err)
+                self.assertEqual(text(r.stdout), "")
+                self.assertTrue(err.startswith("tarnela-calc: "), err)
+                self.assertIn(culprit, err)
+
+    def test_help_and_version(self):
+        r = run(["--help"])
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        help_text = text(r.stdout)
+        for scheme, operands in OPERANDS.items():
+            self.assertIn(f"{scheme}  {' '.join(operands)}\n", help_text)
+        self.assertIn("--decimal-separator=C", help_text)
+        r = run(["1-0", "A=x", "--version"])
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                         (0, "tarnela-calc 1.0.0.0\n", ""))
+
+
+class Separators(unittest.TestCase):
+    def test_locale_default_and_override(self):
+        fields = ["A1_1=0", "A1_2=1", "V1=0", "V2=10"]
+        # (environment, extra arguments, query text, stdout)
+        cases = [
+            (environment(LANG="ru_RU.UTF-8"), [], "0,25", "2,5\n"),
+            (environment(LANG="en_US.UTF-8"), [], "0.25", "2.5\n"),
+            (environment(LANG="C.UTF-8"), [], "0.25", "2.5\n"),
+            (environment(), [], "0.25", "2.5\n"),
+            (environment(LANG="en_US.UTF-8", LC_NUMERIC="de_DE.UTF-8"), [], "0,25", "2,5\n"),
+            (environment(LANG="ru_RU.UTF-8", LC_ALL="en_US.UTF-8"), [], "0.25", "2.5\n"),
+            (environment(LANG="ru_RU.UTF-8"), ["--decimal-separator=."], "0.25", "2.5\n"),
+            (environment(LANG="C.UTF-8"), ["--decimal-separator=,"], "0,25", "2,5\n"),
+            (environment(LANG="C.UTF-8"), ["--decimal-separator=/"], "0/25", "2/5\n"),
+        ]
+        for env, extra, query, out in cases:
+            locale_vars = {k: env[k] for k in ("LANG", "LC_ALL", "LC_NUMERIC") if k in env}
+            with self.subTest(env=locale_vars, extra=extra):
+                r = run(extra + ["1-0", *fields, f"A={query}"], env=env)
+                self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)), (0, out, ""))
+                # the other separator is no number here
+                other = query.replace(out[1], "," if out[1] != "," else ".")
+                r = run(extra + ["1-0", *fields, f"A={other}"], env=env)
+                self.assertEqual((r.returncode, text(r.stderr)), (1, "A: " + NOT_NUMBER + "\n"))
+
+    def test_batch_uses_the_separator_for_reading_and_writing(self):
+        src = "A1_1\tA1_2\tV1\tV2\tA\n0\t1\t0\t10\t0{0}25\n"
+        for sep in ",.":
+            with self.subTest(sep=sep):
+                r = run([f"--decimal-separator={sep}", "1-0", "--tsv"],
+                        stdin=src.format(sep).encode())
+                self.assertEqual(r.returncode, 0)
+                self.assertEqual(text(r.stdout).splitlines()[1].split("\t")[-3:],
+                                 [f"2{sep}5", "", ""])
+
+
+def table_of(output):
+    lines = text(output).split("\n")
+    assert lines[-1] == "", "the output ends with a line end"
+    return [line.split("\t") for line in lines[:-1]]
+
+
+class Batch(unittest.TestCase):
+    HEADER = "V2\tA\tA1_1\tA1_2\tV1"     # any order, any subset of the operands
+
+    ROWS = [  # (input line, expected result, message, operand, echoed cells)
+        ("20\t1,5\t1\t2\t10", "15", "", "", None),
+        ("20\t1,5\t\t2\t10", "", EMPTY, "A1_1", None),
+        ("20\tx\t1\t2\t10", "", NOT_NUMBER, "A", None),
+        ("20\t1,5\t1\t1,0001\t10", "", ZERO_RANGE, "A1_1", None),
+        ("20\t2,0011\t1\t2\t10", "", OUT_OF_RANGE, "A", None),
+        ("20\t1,5\t1\t2\t1E39", "", OVERFLOW, "", None),
+        ("0,0020001\t1\t0\t3E38\t0,002", "", OVERFLOW, "", None),
+        ("20\t1,5", "", EMPTY, "A1_1", ["20", "1,5", "", "", ""]),    # missing cells are empty
+        ("", "", EMPTY, "A1_1", ["", "", "", "", ""]),                  # an empty line is a row too
+        ("20\t1,5\t1\t2\t10\r", "15", "", "", ["20", "1,5", "1", "2", "10"]),  # CRLF
+        (" 20 \t1,5\t1\t2\t+10", "15", "", "", None),                # cells are echoed verbatim
+    ]
+
+    def expected_table(self, header):
+        rows = [header.split("\t") + OUTPUT_COLUMNS]
+        for line, result, message, operand, echoed in self.ROWS:
+            rows.append((echoed or line.split("\t")) + [result, message, operand])
+        return rows
+
+    def source(self):
+        return (self.HEADER + "\n" + "\n".join(line for line, *_ in self.ROWS) + "\n").encode()
+
+    def test_round_trip_from_file_stdin_and_dash(self):
+        with tempfile.NamedTemporaryFile(suffix=".tsv") as f:
+            f.write(self.source())
+            f.flush()
+            for args, stdin in ((["1-0", "--tsv", f.name], None),
+                                (["1-0", "--tsv", "-"], self.source()),
+                                (["1-0", "--tsv"], self.source())):
+                with self.subTest(args=args[2:]):
+                    r = run(args, stdin=stdin)
+                    self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+                    self.assertEqual(table_of(r.stdout), self.expected_table(self.HEADER))
+
+    def test_crlf_bom_and_no_final_line_end(self):
+        src = ("\ufeff" + self.HEADER + "\r\n" + "\r\n".join(l.rstrip("\r") for l, *_ in self.ROWS)).encode()
+        r = run(["1-0", "--tsv"], stdin=src)
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        self.assertEqual(table_of(r.stdout), self.expected_table(self.HEADER))
+
+    def test_a_row_with_too_many_cells_is_reported_and_the_batch_goes_on(self):
+        src = self.HEADER + "\n20\t1,5\t1\t2\t10\t99\t98\n20\t1,5\t1\t2\t10\n"
+        r = run(["1-0", "--tsv"], stdin=src.encode())
+        self.assertEqual(r.returncode, 0)
+        rows = table_of(r.stdout)
+        self.assertEqual(len(rows), 3)
+        self.assertEqual(rows[1][:5], ["20", "1,5", "1", "2", "10"])
+        result, message, operand = rows[1][5:]
+        self.assertEqual((result, operand), ("", ""))
+        self.assertIn("7 > 5", message)
+        self.assertEqual(rows[2][5:], ["15", "", ""])
+
+    def test_header_only_gives_header_only(self):
+        r = run(["1-1", "--tsv"], stdin=b"A1\tB\n")
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                         (0, "A1\tB\t" + "\t".join(OUTPUT_COLUMNS) + "\n", ""))
+
+    def test_unusable_sources_and_headers_exit_2_naming_them(self):
+        missing = os.path.join(tempfile.gettempdir(), "tarnela-no-such-file.tsv")
+        # (arguments, stdin, text the message must contain)
+        cases = [
+            (["1-0", "--tsv", missing], None, missing),
+            (["1-0", "--tsv", tempfile.gettempdir()], None, tempfile.gettempdir()),
+            (["1-0", "--tsv"], b"", "заголов"),
+            (["1-0", "--tsv"], b"A1_1\tAA\n1\t2\n", "«AA»"),
+            (["1-0", "--tsv"], b"A1_1\tV\n1\t2\n", "«V»"),
+            (["1-0", "--tsv"], b"A1_1\t\tA\n1\t2\t3\n", "«»"),
+            (["1-0", "--tsv"], b"A\tA1_1\tA\n1\t2\t3\n", "«A»"),
+            (["2-2", "--tsv"], b"\n", "«»"),
+        ]
+        for args, stdin, culprit in cases:
+            with self.subTest(args=args, stdin=stdin):
+                r = run(args, stdin=stdin)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(text(r.stdout), "")
+                self.assertIn(culprit, text(r.stderr))
+
+    @unittest.skipIf(os.geteuid() == 0, "root reads any file")
+    def test_unreadable_file(self):
+        with tempfile.NamedTemporaryFile(suffix=".tsv") as f:
+            os.chmod(f.name, 0)
+            r = run(["1-0", "--tsv", f.name])
+            self.assertEqual(r.returncode, 2)
+            self.assertIn(f.name, text(r.stderr))
+
+
+def random_rows(scheme, count, rnd, sep):
+    """Rows of field texts: mostly valid, some with each kind of problem or fault."""
+    operands = OPERANDS[scheme]
+    rows = []
+    for _ in range(count):
+        row = {}
+        for name in operands:
+            if name.startswith("V"):
+                row[name] = f"{rnd.uniform(-500, 500):.3f}"
+        pairs = {"A1_1": "A", "A1": "A", "B1": "B", "AA1": "AA", "BB1": "BB"}
+        for first, query in pairs.items():
+            if first in operands:
+                second = first[:-1] + "2"
+                lo = rnd.uniform(0, 100)
+                hi = lo + rnd.choice([rnd.uniform(1, 50), 0.0005, -3])
+                row[first], row[second] = f"{lo:.4f}", f"{hi:.4f}"
+                row[query] = f"{rnd.uniform(min(lo, hi) - 0.5, max(lo, hi) + 0.5):.4f}"
+        kind = rnd.random()
+        name = rnd.choice(operands)
+        if kind < 0.05:
+            row[name] = ""
+        elif kind < 0.08:
+            row[name] = "1,2,3"
+        elif kind < 0.10:
+            row[name] = "-4E39"
+        elif kind < 0.12:
+            row[name] = f"{rnd.uniform(-1, 1):.4e}"
+        elif kind < 0.14:
+            row[name] = "0.0004"
+        rows.append({k: v.replace(".", sep) for k, v in row.items()})
+    return rows
+
+
+class BatchMatchesSingle(unittest.TestCase):
+    def test_each_scheme(self):
+        rnd = random.Random(7)
+        for scheme, operands in OPERANDS.items():
+            for sep in ",.":
+                rows = random_rows(scheme, 40, rnd, sep)
+                columns = operands[::-1]
+                src = "\t".join(columns) + "\n" + "".join(
+                    "\t".join(row[c] for c in columns) + "\n" for row in rows)
+                with self.subTest(scheme=scheme, sep=sep):
+                    r = run([f"--decimal-separator={sep}", scheme, "--tsv"], stdin=src.encode())
+                    self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+                    out = table_of(r.stdout)[1:]
+                    self.assertEqual(len(out), len(rows))
+                    outcomes = set()
+                    for row, cells in zip(rows, out):
+                        single = calc_one(scheme, row, sep)
+                        self.assertEqual(tuple(cells[len(columns):]), single, row)
+                        outcomes.add(single[1] if single[1] else "ok")
+                    self.assertIn("ok", outcomes)        # the sample is not all problems
+                    self.assertGreater(len(outcomes), 2)
+
+
+class Streaming(unittest.TestCase):
+    ROWS = 300_000
+
+    @classmethod
+    def source(cls):
+        # Along y = x every result is its own query, so each output line
+        # proves that it stayed with its input line.
+        return ("A1_1\tA1_2\tV1\tV2\tA\n"
+                + "".join(f"0\t1000000\t0\t1000000\t{i}\n" for i in range(cls.ROWS))).encode()
+
+    def test_many_chunks_stay_in_order(self):
+        r = run(["1-0", "--tsv"], stdin=self.source())
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        lines = text(r.stdout).split("\n")
+        self.assertEqual(len(lines), self.ROWS + 2)
+        for i, line in enumerate(lines[1:-1]):
+            if line != f"0\t1000000\t0\t1000000\t{i}\t{i}\t\t":
+                self.fail(f"row {i}: {line!r}")
+
+    def test_a_closed_reader_ends_it_quietly(self):
+        with subprocess.Popen([CALC, "1-0", "--tsv"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=RU) as p:
+            feeder = threading.Thread(target=lambda: self._feed(p.stdin))
+            feeder.start()
+            self.assertTrue(p.stdout.readline().startswith(b"A1_1\t"))
+            p.stdout.close()
+            code = p.wait(timeout=60)
+            feeder.join()
+            self.assertEqual((code, p.stderr.read()), (0, b""))
+
+    def _feed(self, pipe):
+        try:
+            pipe.write(self.source())
+            pipe.close()
+        except BrokenPipeError:
+            pass
+
+    def test_rows_piped_slowly_are_answered_at_once(self):
+        with subprocess.Popen([CALC, "1-0", "--tsv"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=RU) as p:
+            p.stdin.write(b"A1_1\tA1_2\tV1\tV2\tA\n1\t2\t10\t20\t1,5\n")
+            p.stdin.flush()
+            self.assertEqual(p.stdout.readline(), ("A1_1\tA1_2\tV1\tV2\tA\t"
+                                                   + "\t".join(OUTPUT_COLUMNS) + "\n").encode())
+            self.assertEqual(p.stdout.readline(), b"1\t2\t10\t20\t1,5\t15\t\t\n")
+            p.stdin.close()
+            self.assertEqual(p.wait(timeout=60), 0)
+
+    def test_progress_on_a_terminal_is_cleared_and_never_on_stdout(self):
+        master, slave = pty.openpty()
+        with tempfile.TemporaryFile() as out:
+            p = subprocess.Popen([CALC, "1-0", "--tsv"], stdin=subprocess.PIPE, stdout=out,
+                                 stderr=slave, env=RU)
+            os.close(slave)
+            seen = []
+            reader = threading.Thread(target=lambda: self._drain(master, seen))
+            reader.start()
+            p.stdin.write(b"A1_1\tA1_2\tV1\tV2\tA\n")
+            for i in range(4):        # a batch that lasts well over a second
+                p.stdin.write(b"1\t2\t10\t20\t1,5\n" * 1000)
+                p.stdin.flush()
+                time.sleep(0.5)
+            p.stdin.close()
+            self.assertEqual(p.wait(timeout=60), 0)
+            reader.join()
+            out.seek(0)
+            output = out.read()
+        stderr = b"".join(seen).decode()
+        self.assertIn("строк обработано: ", stderr)
+        self.assertIn("строк/с", stderr)
+        self.assertTrue(stderr.endswith("\r\x1b[K"), repr(stderr[-40:]))
+        self.assertEqual(output.count(b"\n"), 4001)
+        self.assertNotIn("строк обработано".encode(), output)
+
+    @staticmethod
+    def _drain(fd, seen):
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:      # the slave side is closed
+                break
+            if not chunk:
+                break
+            seen.append(chunk)
+        os.close(fd)
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "--calc":
+        CALC = args[1]
+        args = args[2:]
+    else:
+        CALC = os.environ.get("TARNELA_CALC", "tarnela-calc")
+    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
