@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Draws the six 16x16 toolbar images (run it again after changing a picture).
+
+Each scheme image shows the scheme's name in a small pixel font under one
+coloured block per argument, coloured as the window colours the argument's
+fields: blue-grey for the outer arguments (AA, BB), yellow for the inner ones
+(A, B). The About image is the usual round "i" sign.
+"""
+import struct
+import zlib
+from pathlib import Path
+
+GLYPHS = {
+    "0": [".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."],
+    "1": ["..#.", ".##.", "#.#.", "..#.", "..#.", "..#.", ".###"],
+    "2": [".##.", "#..#", "...#", "..#.", ".#..", "#...", "####"],
+    "-": ["...", "...", "...", "###", "...", "...", "..."],
+}
+INK = (0x1F, 0x2F, 0x4F, 255)
+INNER = (0xE0, 0xA8, 0x00, 255)   # yellow: A, B
+OUTER = (0x4A, 0x74, 0xB8, 255)   # blue-grey: AA, BB
+CLEAR = (0, 0, 0, 0)
+
+# Arguments from the outer to the inner ones, as the panels lay them out.
+SCHEMES = {
+    "inter10": ("1-0", "i"),
+    "inter11": ("1-1", "ii"),
+    "inter20": ("2-0", "oi"),
+    "inter21": ("2-1", "ioi"),
+    "inter22": ("2-2", "oioi"),
+}
+
+
+def blank():
+    return [[CLEAR] * 16 for _ in range(16)]
+
+
+def scheme_image(label, kinds):
+    img = blank()
+    # One solid block of 3x5 pixels per argument, 1 pixel apart.
+    width = 4 * len(kinds) - 1
+    x0 = (16 - width) // 2
+    for n, kind in enumerate(kinds):
+        left = x0 + 4 * n
+        for y in range(1, 6):
+            for x in range(left, left + 3):
+                img[y][x] = OUTER if kind == "o" else INNER
+    # The name, 7 pixels high, 1 pixel between characters.
+    glyphs = [GLYPHS[c] for c in label]
+    total = sum(len(g[0]) for g in glyphs) + len(glyphs) - 1
+    x = (16 - total) // 2
+    for g in glyphs:
+        for dy, row in enumerate(g):
+            for dx, c in enumerate(row):
+                if c == "#":
+                    img[8 + dy][x + dx] = INK
+        x += len(g[0]) + 1
+    return img
+
+
+def about_image():
+    img = blank()
+    blue = (0x2A, 0x5C, 0xAA, 255)
+    rim = (0x1A, 0x3E, 0x78, 255)
+    white = (255, 255, 255, 255)
+    for y in range(16):
+        for x in range(16):
+            d2 = (x - 7.5) ** 2 + (y - 7.5) ** 2
+            if d2 <= 7.6 ** 2:
+                img[y][x] = rim if d2 > 6.6 ** 2 else blue
+    for y, x0, x1 in [(3, 7, 8), (4, 7, 8), (6, 6, 8), (7, 7, 8), (8, 7, 8), (9, 7, 8),
+                      (10, 7, 8), (11, 6, 9)]:
+        for x in range(x0, x1 + 1):
+            img[y][x] = white
+    return img
+
+
+def write_png(path, img):
+    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in img)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    Path(path).write_bytes(png)
+
+
+if __name__ == "__main__":
+    here = Path(__file__).resolve().parent
+    for name, (label, kinds) in SCHEMES.items():
+        write_png(here / f"{name}.png", scheme_image(label, kinds))
+    write_png(here / "about.png", about_image())
