@@ -73,45 +73,19 @@ bool TryStrToFloat(std::string_view text, long double& value, char decimalSepara
         ++p;
     }
 
-    // Mantissa: digits with at most one separator. Leading zeros are
-    // dropped; the significant digits are [sigBegin, sigEnd) with the
-    // separator possibly inside.
-    const char* sigBegin = nullptr;
-    const char* sigEnd = nullptr;
-    std::int64_t digitsBeforePoint = 0;  // significant digits before the separator
-    std::int64_t zerosAfterPoint = 0;    // leading zeros after the separator
-    bool seenSeparator = false;
-    bool seenDigit = false;
-    std::uint64_t significand = 0;
-    int sigCount = 0;          // significant digits, trailing zeros included
-    int sigCountNoZeros = 0;   // significant digits up to the last non-zero
-    std::uint64_t sigNoZeros = 0;
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (IsDigit(c)) {
-            seenDigit = true;
-            if (sigBegin == nullptr) {
-                if (c == '0') {
-                    if (seenSeparator) ++zerosAfterPoint;
-                    continue;
-                }
-                sigBegin = p;
-            }
-            sigEnd = p + 1;
-            if (!seenSeparator) ++digitsBeforePoint;
-            if (sigCount < kMaxFastDigits) significand = significand * 10 + unsigned(c - '0');
-            ++sigCount;
-            if (c != '0') {
-                sigCountNoZeros = sigCount;
-                sigNoZeros = significand;
-            }
-        } else if (c == decimalSeparator && !seenSeparator) {
-            seenSeparator = true;
-        } else {
-            break;
-        }
+    const char* const intBegin = p;
+    while (p != end && IsDigit(*p)) ++p;
+    const char* const intEnd = p;
+    const char* fracBegin = p;
+    const char* fracEnd = p;
+    bool hasSeparator = false;
+    if (p != end && *p == decimalSeparator) {
+        hasSeparator = true;
+        fracBegin = ++p;
+        while (p != end && IsDigit(*p)) ++p;
+        fracEnd = p;
     }
-    if (!seenDigit && !seenSeparator) return false;
+    if (intBegin == intEnd && !hasSeparator) return false;
 
     std::int64_t exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
@@ -130,39 +104,64 @@ bool TryStrToFloat(std::string_view text, long double& value, char decimalSepara
     while (p != end && *p == ' ') ++p;
     if (p != end) return false;
 
-    if (sigBegin == nullptr) {  // only zeros
-        value = negative ? -0.0L : 0.0L;
-        return true;
+    // The significant digits run from the first non-zero digit over one or
+    // two stretches, [s1, e1) and [s2, e2), with the separator between them;
+    // lead is the decimal exponent of the first of them.
+    const char* s1 = intBegin;
+    while (s1 != intEnd && *s1 == '0') ++s1;
+    const char *e1, *s2, *e2;
+    std::int64_t lead;
+    if (s1 != intEnd) {
+        e1 = intEnd;
+        s2 = fracBegin;
+        e2 = fracEnd;
+        lead = exponent + (intEnd - s1) - 1;
+    } else {
+        s1 = fracBegin;
+        while (s1 != fracEnd && *s1 == '0') ++s1;
+        if (s1 == fracEnd) {  // nothing but zeros
+            value = negative ? -0.0L : 0.0L;
+            return true;
+        }
+        e1 = s2 = e2 = fracEnd;
+        lead = exponent - (s1 - fracBegin) - 1;
     }
-
-    // Decimal exponent of the leading significant digit.
-    const std::int64_t lead = (seenSeparator && digitsBeforePoint == 0)
-                                  ? exponent - zerosAfterPoint - 1
-                                  : exponent + digitsBeforePoint - 1;
     if (lead >= kOverflowLead) return false;
     if (lead <= kZeroLead) {
         value = negative ? -0.0L : 0.0L;
         return true;
     }
 
+    // Trailing zeros need no place in the significand.
+    std::int64_t count = (e1 - s1) + (e2 - s2);
+    if (count > kMaxFastDigits) {
+        while (e2 != s2 && e2[-1] == '0') --e2, --count;
+        if (e2 == s2)
+            while (e1[-1] == '0') --e1, --count;  // s1 is a non-zero digit
+    }
+
     long double result;
-    // Value = sigNoZeros * 10^k, where the significand has sigCountNoZeros digits.
-    const std::int64_t k = lead - (sigCountNoZeros - 1);
-    if (sigCountNoZeros <= kMaxFastDigits && k >= -kMaxExactPow10 && k <= kMaxExactPow10) {
+    const std::int64_t k = lead - (count - 1);  // value = significand * 10^k
+    if (count <= kMaxFastDigits && k >= -kMaxExactPow10 && k <= kMaxExactPow10) {
+        std::uint64_t significand = 0;
+        int left = static_cast<int>(count);
+        for (const char* q = s1; q != e1 && left > 0; ++q, --left)
+            significand = significand * 10 + unsigned(*q - '0');
+        for (const char* q = s2; left > 0; ++q, --left)
+            significand = significand * 10 + unsigned(*q - '0');
         // Exact operands and one extended-precision operation: correctly
         // rounded, as the x87 precision control is extended on this platform.
-        const long double sig = static_cast<long double>(sigNoZeros);
+        const long double sig = significand < (std::uint64_t(1) << 63)
+                                    ? static_cast<long double>(static_cast<std::int64_t>(significand))
+                                    : static_cast<long double>(significand);
         result = k >= 0 ? sig * kPow10[k] : sig / kPow10[-k];
     } else {
-        // Collect the significant digits without the separator.
         std::string digits;
-        digits.reserve(static_cast<std::size_t>(sigEnd - sigBegin));
-        for (const char* q = sigBegin; q != sigEnd; ++q)
-            if (IsDigit(*q)) digits += *q;
-        const std::int64_t exp10 = lead - static_cast<std::int64_t>(digits.size() - 1);
-        result = ConvertExact(digits, exp10);
+        digits.reserve(static_cast<std::size_t>(count));
+        digits.append(s1, e1).append(s2, e2);
+        result = ConvertExact(digits, k);
+        if (std::isinf(result)) return false;  // beyond the extended range
     }
-    if (std::isinf(result)) return false;  // beyond the extended range
     value = negative ? -result : result;
     return true;
 }
