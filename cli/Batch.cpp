@@ -108,17 +108,18 @@ void ProcessRow(const Layout& layout, std::string_view line, std::string& out)
     const size_t columns = layout.operandOfColumn.size();
     size_t cells = 0;
     size_t echoed = line.size();
-    for (size_t start = 0;;) {
-        size_t tab = line.find('\t', start);
+    // Cells are short: a plain scan beats a library search per cell.
+    for (size_t start = 0, i = 0;; ++i) {
+        if (i < line.size() && line[i] != '\t')
+            continue;
         if (cells < columns)
-            texts[layout.operandOfColumn[cells]] =
-                line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+            texts[layout.operandOfColumn[cells]] = line.substr(start, i - start);
         ++cells;
-        if (cells == columns && tab != std::string_view::npos)
-            echoed = tab;  // cells beyond the header are reported, not echoed
-        if (tab == std::string_view::npos)
+        if (i == line.size())
             break;
-        start = tab + 1;
+        if (cells == columns)
+            echoed = i;  // cells beyond the header are reported, not echoed
+        start = i + 1;
     }
     out.append(line.substr(0, echoed));
     if (cells < columns)
