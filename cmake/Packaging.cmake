@@ -1,0 +1,35 @@
+# What ships with the program beyond its code: the version data compiled into
+# it, the About window's build settings, the desktop integration and the
+# Debian package.
+if(TARNELA_BUILD_GUI)
+  include(${CMAKE_CURRENT_LIST_DIR}/VersionData.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/About.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/Desktop.cmake)
+endif()
+
+set(CPACK_PACKAGE_NAME "tarnela")
+set(CPACK_PACKAGE_VENDOR "${TARNELA_MAKER_HOST}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Linear interpolation in small tables")
+set(CPACK_PACKAGE_CONTACT "${TARNELA_MAKER_EMAIL}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "tarnela")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnela maintainers <${TARNELA_MAKER_EMAIL}>")
+set(CPACK_DEBIAN_PACKAGE_SECTION "math")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${TARNELA_MAKER_HOST}/")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Linear interpolation in small tables
+ Tarnela interpolates linearly in tables of one to four arguments, each with
+ two nodes, in a desktop window with a Russian interface. The command-line
+ calculator tarnela-calc does the same for single queries and batches.")
+# Dependencies come from the binaries themselves (dpkg-shlibdeps). The plugins
+# the program loads at run time (xcb, SVG icons) ship in libqt6gui6 and
+# libqt6svg6, which the binaries link to anyway.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)

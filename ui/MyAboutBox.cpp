@@ -1,0 +1,142 @@
+#include "MyAboutBox.h"
+
+#include "ui_MyAboutBox.h"
+
+#include "Shell.h"
+#include "VersionInfo.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+#include <cstring>
+#include <string>
+
+using namespace tarnela;
+
+TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
+    : QDialog(parent), ui(std::make_unique<Ui::AboutBoxMy>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(420, 184);
+
+    // The form's font; every label takes it, the three captions in bold.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    // Bevels: a sunken line along one edge of their box.
+    ui->Bevel1->setStyleSheet(QStringLiteral(
+        "QFrame { border: none; border-left: 2px groove palette(mid); }"));
+    ui->Bevel2->setStyleSheet(QStringLiteral(
+        "QFrame { border: none; border-bottom: 2px groove palette(mid); }"));
+
+    QPalette link = ui->Label4->palette();
+    link.setColor(QPalette::WindowText, Qt::blue);
+    ui->Label4->setPalette(link);
+    ui->Label4->installEventFilter(this);
+    // Texts from the version data and the build settings are shown as they are.
+    for (QLabel* l : {ui->labProduct, ui->labVersion, ui->labDescription, ui->Label4, ui->Label5})
+        l->setTextFormat(Qt::PlainText);
+
+    connect(ui->bOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    FormCreate(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
+    for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->labProduct, ui->labVersion})
+        l->adjustSize();
+}
+
+TAboutBoxMy::~TAboutBoxMy() = default;
+
+// Fills the three value labels from the version data; without version data
+// they stay empty.
+void TAboutBoxMy::FormCreate(const QString& exeName)
+{
+    ui->labProduct->clear();
+    ui->labVersion->clear();
+    ui->labDescription->clear();
+
+    fSize = GetFileVersionInfoSize(exeName, &fHandle);
+    if (fSize == 0)
+        return;
+    fBlock.resize(qsizetype(fSize));
+    if (!GetFileVersionInfo(exeName, fHandle, fSize, fBlock.data()))
+        return;
+    std::uint32_t len = 0;
+    if (!VerQueryValue(fBlock.constData(), fSize, QStringLiteral("\\VarFileInfo\\Translation"),
+                       &fTranslation, &len)
+        || len < 4) {
+        fTranslation = nullptr;
+        return;
+    }
+    ui->labProduct->setText(QueryString("ProductName"));
+    ui->labVersion->setText(QueryString("FileVersion"));
+    ui->labDescription->setText(QueryString("FileDescription"));
+}
+
+// The string `entry` of the first translation's table; empty when absent.
+QString TAboutBoxMy::QueryString(const char* entry)
+{
+    std::uint16_t pair[2];
+    std::memcpy(pair, fTranslation, sizeof pair);
+    fQuery = QString::asprintf("\\StringFileInfo\\%04x%04x\\%s", unsigned(pair[0]),
+                               unsigned(pair[1]), entry);
+    fValue = nullptr;
+    fLen = 0;
+    if (!VerQueryValue(fBlock.constData(), fSize, fQuery, &fValue, &fLen) || fLen == 0)
+        return QString();
+    std::u16string text(fLen - 1, u'\0');  // without the NUL
+    std::memcpy(text.data(), fValue, (fLen - 1) * sizeof(char16_t));
+    return QString::fromStdU16String(text);
+}
+
+void TAboutBoxMy::SetEmblem(const QString& svgFile)
+{
+    QSvgRenderer svg(svgFile);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pm(ui->Image1->size() * dpr);
+    pm.fill(Qt::transparent);
+    if (svg.isValid()) {
+        QPainter p(&pm);
+        svg.render(&p);
+    }
+    pm.setDevicePixelRatio(dpr);
+    ui->Image1->setPixmap(pm);
+}
+
+void TAboutBoxMy::SetWebSite(const QString& host)
+{
+    ui->Label4->setText(host);
+    ui->Label4->adjustSize();
+    fWebSite = host.isEmpty() ? QUrl() : QUrl(QStringLiteral("http://%1/").arg(host));
+}
+
+void TAboutBoxMy::SetEmail(const QString& address)
+{
+    ui->Label5->setText(address);
+    ui->Label5->adjustSize();
+}
+
+void TAboutBoxMy::Label4Click()
+{
+    if (fWebSite.isValid())
+        ShellOpen(fWebSite);
+}
+
+bool TAboutBoxMy::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->Label4 && event->type() == QEvent::MouseButtonRelease) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && ui->Label4->rect().contains(me->position().toPoint())) {
+            Label4Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

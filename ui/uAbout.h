@@ -1,0 +1,17 @@
+// The program's About window: the reusable About box with this program's
+// emblem and maker, centred over the main window each time it is shown.
+#pragma once
+
+#include "MyAboutBox.h"
+
+class TfAbout : public TAboutBoxMy {
+    Q_OBJECT
+public:
+    explicit TfAbout(QWidget* parent = nullptr, const QString& exeName = QString());
+
+protected:
+    void FormShow();
+    void showEvent(QShowEvent* event) override;
+};
+
+extern TfAbout* fAbout;
