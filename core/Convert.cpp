@@ -56,7 +56,9 @@ long double ConvertExact(std::string_view digits, std::int64_t exp10) {
     text.append(digits);
     text += 'e';
     text += std::to_string(exp10);
-    return strtold_l(text.c_str(), nullptr, cLocale);
+    // Without a "C" locale object the global locale serves equally well:
+    // the text holds no separator or grouping for it to misread.
+    return cLocale ? strtold_l(text.c_str(), nullptr, cLocale) : std::strtold(text.c_str(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Convert.h"
 #include "FormatSettings.h"
 
 using namespace tarnela;
@@ -75,7 +76,7 @@ TEST(FormatSettings, FirstNonEmptyOfLcAllLcNumericLang) {
         {"en_US.UTF-8", "ru_RU.UTF-8", nullptr, '.'},
     };
     for (const Case& c : cases) {
-        auto show = [](const char* s) { return s ? "\"" + std::string(s) + "\"" : std::string("null"); };
+        auto show = [](const char* s) { return s ? std::string(s) : std::string("(null)"); };
         EXPECT_EQ(DecimalSeparatorFromEnvironment(c.lcAll, c.lcNumeric, c.lang), c.separator)
             << "LC_ALL=" << show(c.lcAll) << " LC_NUMERIC=" << show(c.lcNumeric)
             << " LANG=" << show(c.lang);
@@ -183,4 +184,22 @@ TEST(FormatSettings, TableAgreesWithLocaleSources) {
         ++checked;
     }
     EXPECT_GT(checked, 100);
+}
+
+TEST_F(CompiledLocale, ConversionIgnoresTheProcessLocale) {
+    if (!Compile("xx_XX.UTF-8", "<U002C>")) GTEST_SKIP() << "localedef is not available";
+    const std::string before = setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(setlocale(LC_NUMERIC, "xx_XX.UTF-8"), nullptr);
+    // Long texts go through the C library's reader; a comma locale must not
+    // change what they mean.
+    long double v = 0;
+    const bool pointOk = TryStrToFloat("1.0000000000000000000000000000001e-30", v, '.');
+    const long double pointValue = v;
+    const bool commaOk = TryStrToFloat("2,50000000000000000000000000000000001", v, ',');
+    const long double commaValue = v;
+    setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_TRUE(pointOk);
+    EXPECT_EQ(pointValue, 1e-30L);
+    ASSERT_TRUE(commaOk);
+    EXPECT_EQ(commaValue, 2.5L);
 }
