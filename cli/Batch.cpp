@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,24 +103,38 @@ struct Layout {
     char separator;
 };
 
+// The position of the next TAB at or after from, or line.size(). Cells are a
+// few bytes long: one 16-byte compare (SSE2, always there on x86-64) usually
+// finds the end of a cell, cheaper than a byte loop or a library call.
+size_t FindTab(std::string_view line, size_t from)
+{
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; from + 16 <= line.size(); from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+        if (const unsigned mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))
+            return from + __builtin_ctz(mask);
+    }
+    while (from < line.size() && line[from] != '\t')
+        ++from;
+    return from;
+}
+
 void ProcessRow(const Layout& layout, std::string_view line, std::string& out)
 {
     std::array<std::string_view, kMaxOperands> texts{};
     const size_t columns = layout.operandOfColumn.size();
     size_t cells = 0;
     size_t echoed = line.size();
-    // Cells are short: a plain scan beats a library search per cell.
-    for (size_t start = 0, i = 0;; ++i) {
-        if (i < line.size() && line[i] != '\t')
-            continue;
+    for (size_t start = 0;;) {
+        const size_t tab = FindTab(line, start);
         if (cells < columns)
-            texts[layout.operandOfColumn[cells]] = line.substr(start, i - start);
+            texts[layout.operandOfColumn[cells]] = line.substr(start, tab - start);
         ++cells;
-        if (i == line.size())
+        if (tab == line.size())
             break;
         if (cells == columns)
-            echoed = i;  // cells beyond the header are reported, not echoed
-        start = i + 1;
+            echoed = tab;  // cells beyond the header are reported, not echoed
+        start = tab + 1;
     }
     out.append(line.substr(0, echoed));
     if (cells < columns)
