@@ -391,6 +391,16 @@ class Streaming(unittest.TestCase):
             if line != f"0\t1000000\t0\t1000000\t{i}\t{i}\t\t":
                 self.fail(f"row {i}: {line!r}")
 
+    def test_a_line_longer_than_any_buffer_is_one_row(self):
+        padded = " " * 700_000 + "1,5"          # blanks around a number are allowed
+        src = f"A\tA1_1\tA1_2\tV1\tV2\n1,5\t1\t2\t10\t20\n{padded}\t1\t2\t10\t20\nx\t1\t2\t10\t20\n".encode()
+        r = run(["1-0", "--tsv"], stdin=src)
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        rows = table_of(r.stdout)
+        self.assertEqual([len(row) for row in rows], [8] * 4)
+        self.assertEqual(rows[2], [padded, "1", "2", "10", "20", "15", "", ""])
+        self.assertEqual(rows[3][5:], ["", NOT_NUMBER, "A"])
+
     def test_a_closed_reader_ends_it_quietly(self):
         with subprocess.Popen([CALC, "1-0", "--tsv"], stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=RU) as p:
