@@ -393,7 +393,10 @@ int RunBatch(Scheme scheme, int fd, std::string_view source, char decimalSeparat
 
     const bool showProgress =
         isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && !isatty(fd);
-    Pipeline pipeline(layout, std::max(1u, std::thread::hardware_concurrency()), showProgress);
+    // Beyond a few workers the single reader and writer set the pace, and
+    // each worker adds two chunks of memory.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    Pipeline pipeline(layout, workers, showProgress);
     {
         Chunk& chunk = pipeline.NextFree();
         std::swap(chunk.in, first.in);
