@@ -22,9 +22,11 @@
 
 #include "SysUtils.h"
 
-// GCC ignores this pragma; the fences below do its job. It documents intent
-// for compilers that honour it.
+// GCC does not implement this pragma (and warns about it); the fences below
+// do its job there.
+#if defined(__clang__)
 #pragma STDC FENV_ACCESS ON
+#endif
 
 namespace tarnela {
 namespace {
@@ -106,7 +108,10 @@ float Interpolate(float x, float y2, float y1, float x2, float x1)
     CheckFaults();
     Fence(u);
 
-    // result = y1 + u, rounded to single (may overflow).
+    // result = y1 + u, rounded to single (may overflow). GCC narrows this to a
+    // single-precision addition: with two single operands and a 64-bit
+    // intermediate the double rounding is innocuous (64 >= 2*24 + 2), so the
+    // value and the overflow are the same either way.
     float result = static_cast<float>(static_cast<long double>(y1) + static_cast<long double>(u));
     Fence(result);
     CheckFaults();

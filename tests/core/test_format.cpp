@@ -187,7 +187,7 @@ TEST(LeadingDigits, FastPathAgreesWithExactPath)
         float p = std::ldexp(1.0f, e);
         check(p);
         check(std::nextafter(p, 0.0f));
-        check(std::nextafter(p, 1e39f));
+        check(std::nextafter(p, std::numeric_limits<float>::infinity()));
     }
     EXPECT_GT(fast, 100000);
 }
