@@ -22,6 +22,7 @@
 #include "Functions.h"
 #include "MainLayout.h"
 #include "SysUtils.h"
+#include "uAbout.h"
 
 using namespace tarnela;
 namespace ml = tarnela::mainlayout;
@@ -149,10 +150,14 @@ TfMain::~TfMain() = default;
 
 void TfMain::ApplyLook() {
     QFont font;
-    if (QFontDatabase::hasFamily(QString::fromLatin1(ml::kFontFamily)))
+    if (QFontDatabase::hasFamily(QString::fromLatin1(ml::kFontFamily))) {
         font = QFont(QString::fromLatin1(ml::kFontFamily));
-    else
+    } else {
+        // The usual desktop faces run wider than Tahoma: their condensed width
+        // keeps a result such as "0,00123" inside its 50-pixel field.
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setStretch(ml::kSubstituteFontStretch);
+    }
     font.setPixelSize(ml::kFontPixelSize);
     setFont(font);
 
@@ -163,6 +168,16 @@ void TfMain::ApplyLook() {
     window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
     setPalette(window);
     ui->ClientArea->setAutoFillBackground(true);
+
+    // Etched edges above and below the toolbar and above the status bar.
+    const QString shadow = QColor(ml::kEdgeShadowColour).name();
+    const QString light = QColor(ml::kEdgeLightColour).name();
+    ui->ToolBar1->setStyleSheet(QStringLiteral("QToolBar#ToolBar1 { border: none; border-top: 1px solid %1;"
+                                               " border-bottom: 1px solid %2; padding: 2px 1px; spacing: 0px; }")
+                                    .arg(shadow, shadow));
+    ui->StatusBar1->setStyleSheet(
+        QStringLiteral("QStatusBar#StatusBar1 { border-top: 1px solid %1; }").arg(shadow));
+    Q_UNUSED(light);
 
     for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
         const QString name = edit->objectName();
@@ -232,7 +247,9 @@ void TfMain::nInter22Click() { ShowScheme(Scheme::S22); }
 
 void TfMain::nQuitClick() { Application->Terminate(); }
 
-void TfMain::tbAboutClick() {}
+void TfMain::tbAboutClick() {
+    if (fAbout) fAbout->ShowModal();
+}
 
 void TfMain::ed20_B1Change() { CopyText(ui->ed20_B1, ui->ed20_B3); }
 void TfMain::ed20_B2Change() { CopyText(ui->ed20_B2, ui->ed20_B4); }

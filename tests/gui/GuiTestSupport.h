@@ -1,0 +1,91 @@
+// Helpers for driving the main window through real events.
+#pragma once
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "FormatSettings.h"
+
+namespace guitest {
+
+// The locale's separator in place of every ',' of a text written for the tests.
+inline QString Loc(QString text) {
+    return text.replace(QLatin1Char(','), QLatin1Char(tarnela::DecimalSeparator()));
+}
+
+// Special keys inside a typed string: they are sent as the key, not as text.
+inline constexpr char16_t kLeft = u'\u2190';       // arrow left, no character
+inline constexpr char16_t kDelete = u'\u2326';     // Delete, no character
+inline constexpr char16_t kHome = u'\u21F1';       // Home, no character
+inline constexpr char16_t kCtrlVChar = u'\u24E5';  // Ctrl+V arriving as the character 0x16
+inline constexpr char16_t kCtrlVPlain = u'\u24CB'; // Ctrl+V as QTest sends it (text "v")
+inline constexpr char16_t kShiftInsert = u'\u2380';// Shift+Insert: a paste without a character
+
+// Types text into widget one key event at a time (QTest::keyClicks cannot send
+// non-Latin characters; this also sends the control characters as such).
+inline void Type(QWidget* widget, const QString& keys) {
+    for (QChar c : keys) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case kLeft: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Left, QString(), Qt::NoModifier); continue;
+        case kDelete: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Delete, QString(), Qt::NoModifier); continue;
+        case kHome: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Home, QString(), Qt::NoModifier); continue;
+        case kCtrlVChar:
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+            continue;
+        case kCtrlVPlain: QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier); continue;
+        case kShiftInsert: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Insert, QString(), Qt::ShiftModifier); continue;
+        default: break;
+        }
+        Qt::Key key = Qt::Key_unknown;
+        if (u == u'\b') key = Qt::Key_Backspace;
+        else if (u == u'\r') key = Qt::Key_Return;
+        else if (u == 0x1b) key = Qt::Key_Escape;
+        else if (u >= u'0' && u <= u'9') key = Qt::Key(Qt::Key_0 + (u - u'0'));
+        else if (u >= u'a' && u <= u'z') key = Qt::Key(Qt::Key_A + (u - u'a'));
+        else if (u == u',') key = Qt::Key_Comma;
+        else if (u == u'.') key = Qt::Key_Period;
+        else if (u == u'-') key = Qt::Key_Minus;
+        else if (u == u'+') key = Qt::Key_Plus;
+        else if (u == u' ') key = Qt::Key_Space;
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+// What an error message box showed before the test closed it.
+struct SeenBox {
+    bool shown = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Closes the first message box that turns up while action runs and reports
+// what it showed. A box that never comes leaves shown false.
+inline SeenBox CloseNextMessageBox(const std::function<void()>& action, int waitMs = 200) {
+    SeenBox seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.shown = true;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start();
+    action();
+    QTest::qWait(waitMs);  // lets a box that would come late be caught too
+    poll.stop();
+    return seen;
+}
+
+}  // namespace guitest

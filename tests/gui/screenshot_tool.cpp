@@ -1,0 +1,95 @@
+// Fills the main window with sample data, scheme by scheme, and saves a
+// picture of the window (menu bar included) for each: scheme-1-0.png ...
+// scheme-2-2.png in the folder given as the only argument.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <map>
+
+#include "Application.h"
+#include "FormatSettings.h"
+#include "uMain.h"
+
+namespace {
+
+struct Sample {
+    void (TfMain::*select)();
+    const char* file;
+    const char* prefix;
+    std::map<QString, QString> values;  // operand -> text, '.' is the locale's separator
+    bool press;
+};
+
+void Fill(const char* prefix, const std::map<QString, QString>& values) {
+    const QChar separator = QLatin1Char(tarnela::DecimalSeparator());
+    for (const auto& [operand, text] : values) {
+        auto* edit = fMain->findChild<QLineEdit*>(QLatin1String(prefix) + operand);
+        if (!edit) {
+            std::fprintf(stderr, "no field %s%s\n", prefix, qPrintable(operand));
+            continue;
+        }
+        edit->setText(QString(text).replace(QLatin1Char('.'), separator));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    tarnela::TApplication application(argv[0]);
+    application.SetTitle(QStringLiteral("Тарнела"));
+    application.CreateForm(fMain);
+    fMain->show();
+    QTest::qWaitForWindowExposed(fMain);
+
+    const Sample samples[] = {
+        {&TfMain::nInter10Click, "scheme-1-0.png", "ed10_",
+         {{"A1_1", "1"}, {"A1_2", "2"}, {"V1", "10"}, {"V2", "20"}, {"A", "1.5"}}, true},
+        {&TfMain::nInter11Click, "scheme-1-1.png", "ed11_",
+         {{"A1", "0"}, {"A2", "10"}, {"B1", "100"}, {"B2", "200"}, {"V11", "1.5"}, {"V12", "2.5"},
+          {"V21", "3.5"}, {"V22", "4.75"}, {"A", "2.5"}, {"B", "130"}}, true},
+        // A query outside its nodes: the message in the status bar.
+        {&TfMain::nInter20Click, "scheme-2-0.png", "ed20_",
+         {{"BB1", "10"}, {"BB2", "20"}, {"B1", "1"}, {"B2", "2"}, {"V1", "5"}, {"V2", "6"},
+          {"V3", "7"}, {"V4", "8"}, {"BB", "25"}, {"B", "1.5"}}, true},
+        {&TfMain::nInter21Click, "scheme-2-1.png", "ed21_",
+         {{"A1", "0.5"}, {"A2", "1"}, {"BB1", "-10"}, {"BB2", "10"}, {"B1", "0"}, {"B2", "100"},
+          {"V11", "12.1"}, {"V12", "12.4"}, {"V13", "13.9"}, {"V14", "14.2"},
+          {"V21", "15"}, {"V22", "15.6"}, {"V23", "16.3"}, {"V24", "17"},
+          {"A", "0.75"}, {"BB", "2.5"}, {"B", "40"}}, true},
+        {&TfMain::nInter22Click, "scheme-2-2.png", "ed22_",
+         {{"AA1", "1"}, {"AA2", "2"}, {"A1", "0"}, {"A2", "50"}, {"BB1", "20"}, {"BB2", "40"},
+          {"B1", "0.1"}, {"B2", "0.2"},
+          {"V11", "1.012"}, {"V12", "1.018"}, {"V13", "1.022"}, {"V14", "1.029"},
+          {"V21", "1.107"}, {"V22", "1.116"}, {"V23", "1.124"}, {"V24", "1.131"},
+          {"V31", "1.215"}, {"V32", "1.221"}, {"V33", "1.236"}, {"V34", "1.24"},
+          {"V41", "1.308"}, {"V42", "1.317"}, {"V43", "1.325"}, {"V44", "1.338"},
+          {"AA", "1.4"}, {"A", "12.5"}, {"BB", "25"}, {"B", "0.15"}}, true},
+    };
+
+    int failures = 0;
+    for (const Sample& sample : samples) {
+        (fMain->*sample.select)();
+        Fill(sample.prefix, sample.values);
+        if (sample.press)
+            QTest::mouseClick(fMain->findChild<QPushButton*>(QStringLiteral("bInterpolate")), Qt::LeftButton);
+        QTest::qWait(50);
+        const QString path = out.filePath(QString::fromLatin1(sample.file));
+        if (!fMain->grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        } else {
+            std::printf("%s  status: \"%s\"\n", qPrintable(path), qPrintable(fMain->StatusText()));
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

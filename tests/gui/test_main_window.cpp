@@ -1,0 +1,589 @@
+// The main window driven through real events: geometry of each scheme, the
+// fields' mirroring and key filter, the calculation's messages and results,
+// the status text, the error display of the application object, accessibility.
+#include <QAccessible>
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "Application.h"
+#include "GuiTestSupport.h"
+#include "MainLayout.h"
+#include "Schemes.h"
+#include "SysUtils.h"
+#include "uMain.h"
+
+using namespace guitest;
+using tarnela::Scheme;
+namespace ml = tarnela::mainlayout;
+
+Q_DECLARE_METATYPE(Scheme)
+
+using FieldTexts = std::map<QString, QString>;  // field name -> text (',' = locale separator)
+Q_DECLARE_METATYPE(FieldTexts)
+
+namespace {
+
+const char* const kSchemeKeys[] = {"10", "11", "20", "21", "22"};
+QString Key(Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<int>(s)]); }
+QString Prefix(Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
+
+// A 1-0 panel filled so that the calculation succeeds with "15".
+const FieldTexts kGood10{{"ed10_A1_1", "1"}, {"ed10_A1_2", "2"}, {"ed10_V1", "10"},
+                         {"ed10_V2", "20"}, {"ed10_A", "1,5"}};
+
+FieldTexts With(FieldTexts base, const FieldTexts& changes) {
+    for (const auto& [k, v] : changes) base[k] = v;
+    return base;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TfMain> window;
+
+    template <class T = QWidget>
+    T* W(const QString& name) const {
+        T* w = window->findChild<T*>(name);
+        if (!w) qFatal("no widget %s", qPrintable(name));
+        return w;
+    }
+    QLineEdit* F(const QString& name) const { return W<QLineEdit>(name); }
+    QAction* A(const QString& name) const { return W<QAction>(name); }
+    QToolButton* ToolButton(const QString& actionName) const {
+        return qobject_cast<QToolButton*>(W<QToolBar>("ToolBar1")->widgetForAction(A(actionName)));
+    }
+
+    void Select(Scheme s, bool viaToolbar) {
+        if (viaToolbar)
+            QTest::mouseClick(ToolButton("tbInter" + Key(s)), Qt::LeftButton);
+        else
+            A("nInter" + Key(s))->trigger();
+    }
+    void Fill(const FieldTexts& texts) {
+        for (const auto& [name, text] : texts) F(name)->setText(Loc(text));
+    }
+    void Press() { QTest::mouseClick(W<QPushButton>("bInterpolate"), Qt::LeftButton); }
+    QLabel* StatusLabel() const { return W<QLabel>("labStatus"); }
+
+private slots:
+    void initTestCase() {
+        // The offscreen platform cannot pass size hints or grab the keyboard;
+        // its complaints about that are noise here.
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+            previous(type, context, message);
+        });
+    }
+    void init() {
+        window = std::make_unique<TfMain>();
+        fMain = window.get();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+    void cleanup() {
+        fMain = nullptr;
+        window.reset();
+    }
+
+    void startsWithTitleAndScheme22() {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Тарнела"));
+        QCOMPARE(window->CurrentScheme(), Scheme::S22);
+        QCOMPARE(window->centralWidget()->size(), QSize(420, 284));
+        QCOMPARE(window->StatusText(), QString());
+        for (QLineEdit* e : window->findChildren<QLineEdit*>()) QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    }
+
+    void schemeGeometry_data() {
+        QTest::addColumn<Scheme>("scheme");
+        QTest::addColumn<bool>("viaToolbar");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QPoint>("button");
+        QTest::addColumn<QRect>("panel");
+        const struct {
+            Scheme s;
+            QSize client;
+            QPoint button;
+            QRect panel;
+        } rows[] = {
+            {Scheme::S10, {258, 191}, {67, 138}, {65, 34, 125, 97}},
+            {Scheme::S11, {258, 212}, {67, 160}, {8, 34, 241, 121}},
+            {Scheme::S20, {311, 180}, {94, 128}, {8, 34, 295, 89}},
+            {Scheme::S21, {366, 236}, {122, 184}, {8, 34, 349, 145}},
+            {Scheme::S22, {420, 284}, {149, 232}, {8, 34, 403, 193}},
+        };
+        for (bool viaToolbar : {false, true})
+            for (const auto& r : rows)
+                QTest::addRow("%s %s", qPrintable(Key(r.s)), viaToolbar ? "toolbar" : "menu")
+                    << r.s << viaToolbar << r.client << r.button << r.panel;
+    }
+    void schemeGeometry() {
+        QFETCH(Scheme, scheme);
+        QFETCH(bool, viaToolbar);
+        QFETCH(QSize, client);
+        QFETCH(QPoint, button);
+        QFETCH(QRect, panel);
+        // Start from another scheme, so that every row changes something.
+        Select(scheme == Scheme::S10 ? Scheme::S22 : Scheme::S10, !viaToolbar);
+        const QPoint topLeft = window->pos();
+        Select(scheme, viaToolbar);
+
+        QCOMPARE(window->CurrentScheme(), scheme);
+        QCOMPARE(window->centralWidget()->size(), client);
+        QCOMPARE(window->size(), QSize(client.width(), client.height() + window->menuBar()->height()));
+        QCOMPARE(window->minimumSize(), window->maximumSize());  // fixed size
+        QCOMPARE(window->pos(), topLeft);
+        QCOMPARE(W<QPushButton>("bInterpolate")->geometry(), QRect(button, QSize(121, 25)));
+        QCOMPARE(W<QToolBar>("ToolBar1")->geometry(), QRect(0, 0, client.width(), 29));
+        QCOMPARE(W<QStatusBar>("StatusBar1")->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+        for (Scheme s : tarnela::kAllSchemes) {
+            QWidget* p = W("Inter" + Key(s));
+            QCOMPARE(p->isVisible(), s == scheme);
+            if (s == scheme) QCOMPARE(p->geometry(), panel);
+        }
+        // Every control of the scheme lies inside the client area, above the status bar.
+        const QRect usable(0, 0, client.width(), client.height() - 19);
+        for (QLineEdit* e : W("Inter" + Key(scheme))->findChildren<QLineEdit*>())
+            QVERIFY2(usable.contains(QRect(e->mapTo(window->centralWidget(), QPoint(0, 0)), e->size())),
+                     qPrintable(e->objectName()));
+    }
+
+    void switchingKeepsEveryField() {
+        // A distinct text in every field but the mirrors, which follow their twins.
+        std::map<QString, QString> expected;
+        int n = 0;
+        for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+            const QString name = e->objectName();
+            if (name.endsWith("_A3") || name.endsWith("_A4") || name.endsWith("_B3") || name.endsWith("_B4")) continue;
+            e->setText(QString::number(++n));
+        }
+        for (QLineEdit* e : window->findChildren<QLineEdit*>()) expected[e->objectName()] = e->text();
+        window->findChild<QLineEdit*>("ed22_V")->setText("result");
+        expected["ed22_V"] = "result";
+
+        const Scheme route[] = {Scheme::S10, Scheme::S22, Scheme::S11, Scheme::S20, Scheme::S20, Scheme::S21, Scheme::S22};
+        bool viaToolbar = false;
+        for (Scheme s : route) {
+            Select(s, viaToolbar = !viaToolbar);
+            for (const auto& [name, text] : expected) QCOMPARE(F(name)->text(), text);
+        }
+        QCOMPARE(window->centralWidget()->size(), QSize(420, 284));
+    }
+
+    void tabOrderFollowsTheReadingOrder_data() {
+        QTest::addColumn<Scheme>("scheme");
+        for (Scheme s : tarnela::kAllSchemes) QTest::newRow(qPrintable(Key(s))) << s;
+    }
+    void tabOrderFollowsTheReadingOrder() {
+        // Nodes, table values, queries; mirrors and the result are skipped.
+        QFETCH(Scheme, scheme);
+        Select(scheme, false);
+        const auto& def = tarnela::GetScheme(scheme);
+        QLineEdit* first = F(Prefix(scheme) + QString::fromUtf8(def.operands.front().data(), def.operands.front().size()));
+        first->setFocus();
+        QCOMPARE(QApplication::focusWidget(), first);
+        for (std::size_t i = 1; i < def.operands.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString want = Prefix(scheme) + QString::fromUtf8(def.operands[i].data(), def.operands[i].size());
+            QCOMPARE(QApplication::focusWidget()->objectName(), want);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("bInterpolate"));
+    }
+
+    void mirrorAndResultFocus() {
+        // A mirror takes the focus by a click (it is edited that way); the
+        // result is read-only and typing into it changes nothing.
+        QLineEdit* b3 = F("ed22_B3");
+        QTest::mouseClick(b3, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), b3);
+        QLineEdit* result = F("ed22_V");
+        QVERIFY(result->isReadOnly());
+        QTest::mouseClick(result, Qt::LeftButton);
+        Type(result, "12,");
+        QCOMPARE(result->text(), QString());
+    }
+
+    void mirroring_data() {
+        QTest::addColumn<QString>("typedInto");
+        QTest::addColumn<QString>("twin");
+        const char* pairs[][2] = {{"ed20_B1", "ed20_B3"}, {"ed20_B2", "ed20_B4"}, {"ed21_B1", "ed21_B3"},
+                                  {"ed21_B2", "ed21_B4"}, {"ed22_A1", "ed22_A3"}, {"ed22_A2", "ed22_A4"},
+                                  {"ed22_B1", "ed22_B3"}, {"ed22_B2", "ed22_B4"}};
+        for (auto& p : pairs) {
+            QTest::addRow("%s->%s", p[0], p[1]) << QString(p[0]) << QString(p[1]);
+            QTest::addRow("%s->%s", p[1], p[0]) << QString(p[1]) << QString(p[0]);
+        }
+    }
+    void mirroring() {
+        QFETCH(QString, typedInto);
+        QFETCH(QString, twin);
+        Select(Scheme(typedInto.mid(2, 2) == "20" ? 2 : typedInto.mid(2, 2) == "21" ? 3 : 4), false);
+        QLineEdit* source = F(typedInto);
+        QLineEdit* other = F(twin);
+        QSignalSpy sourceChanges(source, &QLineEdit::textChanged);
+        Type(source, "12");
+        QCOMPARE(other->text(), QStringLiteral("12"));
+        QCOMPARE(sourceChanges.count(), 2);  // one per key: the twin's echo stops at once
+        Type(source, QString(u'\b') + "-7,5");
+        QCOMPARE(other->text(), Loc("1-7,5"));
+        source->setText(QString());  // programmatic changes are followed too
+        QCOMPARE(other->text(), QString());
+    }
+
+    void keyFilter_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("selStart");  // caret, or selection start when selLength > 0
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");  // ',' stands for the locale's separator
+        QTest::addColumn<int>("caret");
+        const QString bs(u'\b');
+        QTest::newRow("digits and point") << "" << 0 << 0 << "12.5" << "12,5" << 4;
+        QTest::newRow("digits and comma") << "" << 0 << 0 << "12,5" << "12,5" << 4;
+        QTest::newRow("leading separator gets 0") << "" << 0 << 0 << "." << "0," << 2;
+        QTest::newRow("separator before a digit") << "5" << 0 << 0 << "," << "0,5" << 2;
+        QTest::newRow("separator over whole selection") << "123" << 0 << 3 << "," << "0," << 2;
+        QTest::newRow("separator over inner selection") << "123" << 1 << 1 << "." << "1,3" << 2;
+        QTest::newRow("second separator") << "1,5" << 1 << 0 << ".," << "1,5" << 1;
+        QTest::newRow("second separator over selection") << "1,5" << 0 << 3 << "," << "1,5" << 3;
+        QTest::newRow("minus anywhere, once") << "12" << 2 << 0 << "--" << "12-" << 3;
+        QTest::newRow("minus in front") << "12" << 0 << 0 << "-" << "-12" << 1;
+        QTest::newRow("letters blanks plus e") << "7" << 1 << 0 << "a +eE" << "7" << 1;
+        QTest::newRow("backspace") << "123" << 3 << 0 << bs + bs << "1" << 1;
+        QTest::newRow("delete and arrows pass") << "123" << 3 << 0 << QString(kLeft) + kLeft + kDelete + "9" << "193" << 2;
+        QTest::newRow("home then separator") << "5" << 1 << 0 << QString(kHome) + "." << "0,5" << 2;
+        QTest::newRow("enter and escape") << "12" << 2 << 0 << "\r\x1b" << "12" << 2;
+        QTest::newRow("ctrl+v as a character") << "12" << 2 << 0 << QString(kCtrlVChar) << "12" << 2;
+        QTest::newRow("ctrl+v as a letter") << "12" << 2 << 0 << QString(kCtrlVPlain) << "12" << 2;
+        QTest::newRow("shift+insert pastes unfiltered") << "1" << 1 << 0 << QString(kShiftInsert) << "1a b" << 4;
+    }
+    void keyFilter() {
+        QFETCH(QString, before);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        QFETCH(int, caret);
+        QApplication::clipboard()->setText("a b");
+        for (const char* name : {"ed22_B", "ed22_AA1", "ed22_V33", "ed10_A1_1"}) {
+            QLineEdit* e = F(name);
+            Select(name[3] == '1' ? Scheme::S10 : Scheme::S22, false);
+            e->setFocus();
+            e->setText(Loc(before));
+            if (selLength > 0)
+                e->setSelection(selStart, selLength);
+            else
+                e->setCursorPosition(selStart);
+            Type(e, keys);
+            QCOMPARE(e->text(), Loc(after));
+            QCOMPARE(e->cursorPosition(), caret);
+        }
+    }
+
+    void pasteIsNotFiltered() {
+        QLineEdit* e = F("ed22_AA1");
+        QApplication::clipboard()->setText("abc");
+        e->paste();  // what the context menu's Paste does
+        QCOMPARE(e->text(), QStringLiteral("abc"));
+    }
+
+    void inputProblems_data() {
+        QTest::addColumn<Scheme>("scheme");
+        QTest::addColumn<FieldTexts>("fields");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString empty = "Не задано одно из значений.";
+        const QString notNumber = "Введенное значение не является числом.";
+        const QString zeroRange = "Задан нулевой диапазон значений.";
+        const QString outside = "Значение находится вне диапазона.";
+        QTest::newRow("empty") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", ""}}) << empty << "ed10_A1_1";
+        QTest::newRow("blanks are no number") << Scheme::S10 << With(kGood10, {{"ed10_V2", "  "}}) << notNumber << "ed10_V2";
+        QTest::newRow("pasted letters") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "abc"}}) << notNumber << "ed10_A1_1";
+        QTest::newRow("lone minus") << Scheme::S10 << With(kGood10, {{"ed10_A", "-"}}) << notNumber << "ed10_A";
+        QTest::newRow("zero range") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "1"}, {"ed10_A1_2", "1,0005"}})
+                                    << zeroRange << "ed10_A1_1";
+        QTest::newRow("beyond the range") << Scheme::S10 << With(kGood10, {{"ed10_A", "2,0011"}}) << outside << "ed10_A";
+        QTest::newRow("beyond, nodes reversed")
+            << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "2"}, {"ed10_A1_2", "1"}, {"ed10_A", "2,0011"}}) << outside
+            << "ed10_A";
+        FieldTexts s22;
+        for (const char* n : {"AA1", "AA2", "A1", "A2", "BB1", "BB2", "B1", "B2", "AA", "A", "BB", "B"})
+            s22[QString("ed22_") + n] = "1";
+        s22["ed22_AA2"] = "1";  // a zero range, but an empty table value comes first
+        QTest::newRow("every field read before any range")
+            << Scheme::S22 << s22 << empty << "ed22_V11";
+        FieldTexts s21{{"ed21_A1", "0"}, {"ed21_A2", "1"}, {"ed21_BB1", "0"}, {"ed21_BB2", "1"},
+                       {"ed21_B1", "0"}, {"ed21_B2", "1"}, {"ed21_A", "0,5"}, {"ed21_BB", "-3"}, {"ed21_B", "0,5"}};
+        for (const char* n : {"V11", "V12", "V13", "V14", "V21", "V22", "V23", "V24"}) s21[QString("ed21_") + n] = "1";
+        QTest::newRow("outer query beyond") << Scheme::S21 << s21 << outside << "ed21_BB";
+    }
+    void inputProblems() {
+        QFETCH(Scheme, scheme);
+        QFETCH(FieldTexts, fields);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        Select(scheme, false);
+        Fill(fields);
+        QLineEdit* result = F(Prefix(scheme) + "V");
+        result->setText("99");  // left from an earlier press
+        W<QPushButton>("bInterpolate")->setFocus();
+        for (int press = 0; press < 2; ++press) {  // a second press reports the same again
+            const SeenBox box = CloseNextMessageBox([&] { Press(); }, 0);
+            QVERIFY(!box.shown);  // a silent abort
+            QCOMPARE(window->StatusText(), message);
+            QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+            QCOMPARE(result->text(), QString());
+        }
+    }
+
+    void results_data() {
+        QTest::addColumn<Scheme>("scheme");
+        QTest::addColumn<FieldTexts>("fields");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("1-0") << Scheme::S10 << kGood10 << "15";
+        QTest::newRow("1-0 extrapolates a little") << Scheme::S10 << With(kGood10, {{"ed10_A", "2,0009"}}) << "20,01";
+        QTest::newRow("1-1") << Scheme::S11
+                             << FieldTexts{{"ed11_A1", "0"}, {"ed11_A2", "10"}, {"ed11_B1", "100"}, {"ed11_B2", "200"},
+                                           {"ed11_V11", "1"}, {"ed11_V12", "2"}, {"ed11_V21", "3"}, {"ed11_V22", "4"},
+                                           {"ed11_A", "5"}, {"ed11_B", "150"}}
+                             << "2,5";
+        FieldTexts s22{{"ed22_AA1", "0"}, {"ed22_AA2", "10"}, {"ed22_A1", "0"}, {"ed22_A2", "10"},
+                       {"ed22_BB1", "0"}, {"ed22_BB2", "10"}, {"ed22_B1", "0"}, {"ed22_B2", "10"},
+                       {"ed22_AA", "5"}, {"ed22_A", "5"}, {"ed22_BB", "5"}, {"ed22_B", "5"}};
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) s22[QString("ed22_V%1%2").arg(i).arg(j)] = QString::number(10 * i + j);
+        QTest::newRow("2-2") << Scheme::S22 << s22 << "27,5";
+    }
+    void results() {
+        QFETCH(Scheme, scheme);
+        QFETCH(FieldTexts, fields);
+        QFETCH(QString, result);
+        Select(scheme, true);
+        // A message from an earlier failure is cleared by the success.
+        Fill(fields);
+        const QString firstField = fields.begin()->first;
+        const QString kept = F(firstField)->text();
+        F(firstField)->setText(QString());
+        Press();
+        QVERIFY(!window->StatusText().isEmpty());
+        F(firstField)->setText(kept);
+        Press();
+        QCOMPARE(F(Prefix(scheme) + "V")->text(), Loc(result));
+        QCOMPARE(window->StatusText(), QString());
+    }
+
+    void messageSurvivesSwitchAndHover() {
+        Select(Scheme::S10, false);
+        Fill(With(kGood10, {{"ed10_V1", ""}}));
+        Press();
+        const QString message = QStringLiteral("Не задано одно из значений.");
+        QCOMPARE(window->StatusText(), message);
+
+        Select(Scheme::S22, true);
+        Select(Scheme::S10, false);
+        QCOMPARE(window->StatusText(), message);
+
+        // Hover every toolbar button.
+        for (QAction* a : W<QToolBar>("ToolBar1")->actions()) {
+            if (a->isSeparator()) continue;
+            QWidget* b = W<QToolBar>("ToolBar1")->widgetForAction(a);
+            QTest::mouseMove(b, b->rect().center());
+            QTest::qWait(20);
+            QCOMPARE(window->StatusText(), message);
+        }
+        // Open the menus and hover every item: each hover sends a status tip.
+        QStatusBar* bar = W<QStatusBar>("StatusBar1");
+        int tips = 0;
+        for (QMenu* menu : {W<QMenu>("N1"), W<QMenu>("N2")}) {
+            QSignalSpy hovered(menu, &QMenu::hovered);
+            menu->popup(window->mapToGlobal(QPoint(0, 0)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                QTest::mouseMove(menu, menu->actionGeometry(a).center());
+                QTest::qWait(20);
+                QCOMPARE(window->StatusText(), message);
+            }
+            tips += hovered.count();
+            menu->close();
+        }
+        QVERIFY(tips >= 6);  // the hovers did reach the menus
+        QCOMPARE(window->StatusText(), message);
+        QVERIFY(StatusLabel()->isVisible());
+        QCOMPARE(bar->currentMessage(), QString());
+    }
+
+    void faultShowsMessageBoxAndWindowGoesOn() {
+        Select(Scheme::S10, false);
+        Fill(kGood10);
+        Press();
+        Fill(With(kGood10, {{"ed10_V2", ""}}));
+        Press();  // leaves a message
+        const QString message = window->StatusText();
+        QVERIFY(!message.isEmpty());
+
+        // A number beyond the single range: an arithmetic fault of the command.
+        Fill(With(kGood10, {{"ed10_V2", "1E39"}}));
+        const SeenBox box = CloseNextMessageBox([&] { Press(); });
+        QVERIFY(box.shown);
+        QCOMPARE(box.title, QStringLiteral("Тарнела"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, QString::fromUtf8(tarnela::EOverflow().what()));
+        QCOMPARE(F("ed10_V")->text(), QString());
+        QCOMPARE(window->StatusText(), message);  // kept
+
+        // Still usable.
+        Fill(kGood10);
+        Press();
+        QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
+        QCOMPARE(window->StatusText(), QString());
+    }
+
+    void applicationErrorDisplay_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("boxShown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("abort is silent") << 0 << false << "";
+        QTest::newRow("own error") << 1 << true << "Деление на ноль при вычислении с плавающей точкой.";
+        QTest::newRow("standard error") << 2 << true << "boom";
+        QTest::newRow("anything else") << 3 << true << "";
+    }
+    void applicationErrorDisplay() {
+        QFETCH(int, kind);
+        QFETCH(bool, boxShown);
+        QFETCH(QString, text);
+        // Thrown from inside a handler that Qt calls, the way every handler runs.
+        QTimer trigger;
+        trigger.setSingleShot(true);
+        connect(&trigger, &QTimer::timeout, this, [kind] {
+            tarnela::Guard([kind] {
+                switch (kind) {
+                case 0: tarnela::Abort();
+                case 1: throw tarnela::EZeroDivide();
+                case 2: throw std::runtime_error("boom");
+                default: throw 42;
+                }
+            });
+        });
+        const SeenBox box = CloseNextMessageBox([&] {
+            trigger.start(0);
+            QTest::qWait(50);
+        });
+        QCOMPARE(box.shown, boxShown);
+        if (boxShown) {
+            QCOMPARE(box.text, text);
+            QCOMPARE(box.title, QStringLiteral("Тарнела"));
+        }
+        QVERIFY(window->isVisible());
+    }
+
+    void quitting_data() {
+        QTest::addColumn<bool>("viaMenu");
+        QTest::newRow("Выход") << true;
+        QTest::newRow("closing the window") << false;
+    }
+    void quitting() {
+        QFETCH(bool, viaMenu);
+        QTimer::singleShot(0, this, [&] {
+            if (viaMenu)
+                A("nQuit")->trigger();
+            else
+                window->close();
+        });
+        bool timedOut = false;
+        QTimer::singleShot(10000, this, [&] { timedOut = true; QApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!timedOut);
+    }
+
+    void accessibility() {
+        auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+        auto description = [](QWidget* w) {
+            return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+        };
+        int fields = 0;
+        for (Scheme s : tarnela::kAllSchemes) {
+            QWidget* panel = W("Inter" + Key(s));
+            QCOMPARE(name(panel), "Тарнела " + Key(s).left(1) + "-" + Key(s).right(1));
+            for (QLineEdit* e : panel->findChildren<QLineEdit*>()) {
+                ++fields;
+                QCOMPARE(name(e), e->objectName().mid(5));
+                QCOMPARE(description(e), e->placeholderText());
+            }
+        }
+        QCOMPARE(fields, 83);
+        QCOMPARE(name(F("ed22_AA1")), QStringLiteral("AA1"));
+        QCOMPARE(description(F("ed22_AA1")), QStringLiteral("A1-1"));
+        QCOMPARE(name(F("ed10_A1_1")), QStringLiteral("A1_1"));
+        QCOMPARE(name(F("ed22_V")), QStringLiteral("V"));
+
+        const std::pair<const char*, QString> buttons[] = {
+            {"tbInter10", "Тарнела 1-0"}, {"tbInter11", "Тарнела 1-1"}, {"tbInter20", "Тарнела 2-0"},
+            {"tbInter21", "Тарнела 2-1"}, {"tbInter22", "Тарнела 2-2"}, {"tbAbout", "О программе"}};
+        for (const auto& [action, caption] : buttons) {
+            QToolButton* b = ToolButton(action);
+            QCOMPARE(name(b), caption);
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QCOMPARE(b->size(), QSize(24, 23));
+            QCOMPARE(b->iconSize(), QSize(16, 16));
+            QVERIFY(!b->icon().isNull());
+        }
+
+        Select(Scheme::S10, false);
+        Press();  // every field empty
+        QCOMPARE(name(StatusLabel()), QStringLiteral("Не задано одно из значений."));
+    }
+
+    void textsFitAndReadable() {
+        // Captions and cue texts are not clipped, and every field's text
+        // stands out from its background.
+        auto luminance = [](QColor c) {
+            auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+            const QFontMetrics fm = e->fontMetrics();
+            QVERIFY2(fm.height() <= e->height() - 4, qPrintable(e->objectName()));
+            QVERIFY2(fm.horizontalAdvance(e->placeholderText()) <= e->width() - 8, qPrintable(e->objectName()));
+            // Results of every band but the scientific one, at their widest.
+            for (const char* text : {"-12346", "-1234,6", "-123,5", "-1,23", "0,00123"})
+                QVERIFY2(fm.horizontalAdvance(Loc(text)) <= e->width() - 6, qPrintable(e->objectName() + ": " + text));
+            const double a = luminance(e->palette().color(QPalette::Base));
+            const double b = luminance(e->palette().color(QPalette::Text));
+            QVERIFY2((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 7.0, qPrintable(e->objectName()));
+        }
+        auto* button = W<QPushButton>("bInterpolate");
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) + 12 <= button->width());
+        QCOMPARE(F("ed22_AA1")->palette().color(QPalette::Base), QColor(ml::kOuterArgumentColour));
+        QCOMPARE(F("ed22_A1")->palette().color(QPalette::Base), QColor(ml::kInnerArgumentColour));
+        QCOMPARE(F("ed22_V")->palette().color(QPalette::Base), QColor(ml::kResultColour));
+        QCOMPARE(window->font().pixelSize(), ml::kFontPixelSize);
+    }
+};
+
+int main(int argc, char* argv[]) {
+    tarnela::TApplication application(argv[0]);
+    application.SetTitle(QStringLiteral("Тарнела"));
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_window.moc"
