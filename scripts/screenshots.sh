@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the program and writes a picture of each of the five schemes of the
+# main window to docs/screenshots/ (one of them with a message in the status
+# bar, the others with a result). The window is drawn on a virtual X display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+cmake --build build --target tarnela_screenshots >/dev/null
+mkdir -p docs/screenshots
+# The Russian locale gives the decimal comma the program is usually seen with.
+LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+  build/tests/gui/tarnela_screenshots docs/screenshots
