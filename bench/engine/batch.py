@@ -31,7 +31,7 @@ def parse_args():
 
 
 def timed(cmd, stdin_path, stdout_path, env=None, cwd=None):
-    """(wall seconds, peak RSS in MiB) of one run, from /usr/bin/time -v."""
+    """(wall seconds, peak RSS in MiB, CPU seconds) of one run, from /usr/bin/time -v."""
     report = stdout_path + ".time"
     with open(stdout_path, "wb") as out:
         stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
@@ -46,7 +46,9 @@ def timed(cmd, stdin_path, stdout_path, env=None, cwd=None):
     hours, minutes, seconds = wall.groups()
     wall_s = int(hours or 0) * 3600 + int(minutes) * 60 + float(seconds)
     rss_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
-    return wall_s, rss_kib / 1024
+    cpu_s = sum(float(re.search(rf"{kind} time \(seconds\): ([\d.]+)", text).group(1))
+                for kind in ("User", "System"))
+    return wall_s, rss_kib / 1024, cpu_s
 
 
 def best(runs):
@@ -132,14 +134,15 @@ def main():
                            data], None, ours_out))
         theirs.append(timed(["/usr/bin/python3", peer, data], None, peer_out, env=peer_env,
                             cwd="/"))
-    (ours_s, ours_mib), (peer_s, peer_mib) = best(ours), best(theirs)
+    (ours_s, _, _), (peer_s, _, _) = best(ours), best(theirs)
 
     size_mib = os.path.getsize(data) / 2**20
     print(f"{args.rows} rows of scheme 2-2, {size_mib:.0f} MiB of TSV, best of {args.repeat}")
-    print(f"{'':14}{'wall s':>9}{'rows/s':>12}{'peak MiB':>10}")
-    for name, (s, mib) in (("tarnela-calc", (ours_s, ours_mib)), ("numpy peer", (peer_s, peer_mib))):
-        print(f"{name:14}{s:9.2f}{args.rows / s:12,.0f}{mib:10.1f}")
-    print(f"speed-up: {peer_s / ours_s:.1f}x")
+    print(f"{'':14}{'wall s':>9}{'rows/s':>12}{'peak MiB':>10}{'CPU s':>8}")
+    for name, (s, mib, cpu) in (("tarnela-calc", best(ours)), ("numpy peer", best(theirs))):
+        print(f"{name:14}{s:9.2f}{args.rows / s:12,.0f}{mib:10.1f}{cpu:8.2f}")
+    print(f"speed-up: {peer_s / ours_s:.1f}x (load average now {os.getloadavg()[0]:.1f} "
+          f"on {os.cpu_count()} CPUs; a busy machine starves the batch's threads first)")
 
     checked, outcomes = check_against_single(args.calc, data, ours_out, args.rows, args.sample)
     print(f"check: all {args.rows} rows answered {dict(sorted(outcomes.items()))}; "

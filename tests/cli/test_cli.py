@@ -431,7 +431,10 @@ class Streaming(unittest.TestCase):
             self.assertEqual(p.wait(timeout=60), 0)
 
     def test_progress_on_a_terminal_is_cleared_and_never_on_stdout(self):
-        master, slave = pty.openpty()
+        try:
+            master, slave = pty.openpty()
+        except OSError as e:
+            self.skipTest(f"no pseudo-terminal here: {e}")
         with tempfile.TemporaryFile() as out:
             p = subprocess.Popen([CALC, "1-0", "--tsv"], stdin=subprocess.PIPE, stdout=out,
                                  stderr=slave, env=RU)
