@@ -1,16 +1,14 @@
 // Тарнела: linear interpolation in small tables.
 #include "Application.h"
+#include "Startup.h"
 #include "SysUtils.h"
-#include "uMain.h"
 
 using tarnela::Application;
 
 int main(int /*argc*/, char* argv[]) {
     tarnela::TApplication application(argv[0]);
     try {
-        Application->Initialize();
-        Application->SetTitle(QStringLiteral("Тарнела"));
-        Application->CreateForm(fMain);
+        tarnela::StartUp();
         Application->Run();
     } catch (const tarnela::Exception& error) {
         Application->ShowException(error);

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -25,9 +26,11 @@ TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(420, 184);
 
-    // The form's font; every label takes it, the three captions in bold.
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
+    // The form's font, MS Sans Serif where installed, else the desktop's sans
+    // serif, 11 pixels high; every label takes it, the three captions in bold.
+    const QString family = QStringLiteral("MS Sans Serif");
+    QFont font = QFontDatabase::hasFamily(family) ? QFont(family)
+                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(11);
     setFont(font);
 

@@ -3,6 +3,7 @@
 #include "uMain.h"
 
 #include <QShowEvent>
+#include <QWindow>
 
 #ifndef TARNELA_MAKER_HOST
 #error "TARNELA_MAKER_HOST must be set by the build"
@@ -27,7 +28,11 @@ void TfAbout::FormShow()
     if (!fMain)
         return;
     const QRect main = fMain->frameGeometry();
-    const QRect self = frameGeometry();
+    // While the window is being shown its own frame geometry does not count
+    // the frame yet; the platform window knows the margins.
+    QSize self = frameGeometry().size();
+    if (const QWindow* window = windowHandle())
+        self = size().grownBy(window->frameMargins());
     move(main.left() + main.width() / 2 - self.width() / 2,
          main.top() + main.height() / 2 - self.height() / 2);
 }

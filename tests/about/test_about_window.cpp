@@ -1,0 +1,326 @@
+// The About window inside the program: start-up order, what it shows, its
+// layout, closing and reopening, the link, and the centring over the main
+// window.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "AboutTestSupport.h"
+#include "Application.h"
+#include "Shell.h"
+#include "Startup.h"
+#include "uAbout.h"
+#include "uMain.h"
+
+using tarnela::Application;
+
+namespace {
+
+// Runs `whileShown` once the modal window is up, then returns what
+// ShowModal() returned. `whileShown` must close the window.
+int WhileModal(const std::function<void()>& show, const std::function<void()>& whileShown)
+{
+    int result = -1;
+    bool ran = false;
+    QTimer::singleShot(0, fAbout, [&] {
+        ran = true;
+        QVERIFY(fAbout->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(fAbout));
+        whileShown();
+    });
+    show();
+    result = fAbout->result();
+    if (!ran)
+        return -2;
+    return result;
+}
+
+int ShowAndRun(const std::function<void()>& whileShown)
+{
+    int r = -1;
+    const int via = WhileModal([&] { r = fAbout->ShowModal(); }, whileShown);
+    return via < 0 ? via : r;
+}
+
+}  // namespace
+
+class AboutWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        tarnela::StartUp();
+        fMain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fMain));
+    }
+
+    // The first form created is the main form: had the About window come
+    // first, it would be the window that Run() shows.
+    void startUpCreatesTheAboutWindowAfterTheMainWindow()
+    {
+        QVERIFY(fMain);
+        QVERIFY(fAbout);
+        QCOMPARE(Application->MainForm(), static_cast<QWidget*>(fMain));
+        QVERIFY(!fAbout->isVisible());
+        QVERIFY(!Application->windowIcon().isNull());
+    }
+
+    void labelsShowTheVersionData()
+    {
+        QCOMPARE(Text(*fAbout, "labProduct"), QString("Тарнела"));
+        QCOMPARE(Text(*fAbout, "labVersion"), QString("1.0.0.0"));
+        QCOMPARE(Text(*fAbout, "labDescription"),
+                 QString("Программа предназначена для интерполяции численных значений."));
+        QCOMPARE(Text(*fAbout, "Label4"), QString(TARNELA_MAKER_HOST));
+        QCOMPARE(Text(*fAbout, "Label5"), QString(TARNELA_MAKER_EMAIL));
+    }
+
+    void form()
+    {
+        QCOMPARE(fAbout->windowTitle(), QString("О программе"));
+        QCOMPARE(fAbout->size(), QSize(420, 184));
+        QCOMPARE(fAbout->minimumSize(), fAbout->maximumSize());
+        const Qt::WindowFlags flags = fAbout->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(fAbout->font().pixelSize(), 11);
+
+        auto* ok = fAbout->findChild<QPushButton*>("bOK");
+        QVERIFY(ok);
+        QVERIFY(ok->isDefault());
+        QCOMPARE(ok->text(), QString("OK"));
+
+        for (const char* name : {"Label1", "Label2", "Label3"})
+            QVERIFY2(fAbout->findChild<QLabel*>(name)->font().bold(), name);
+        for (const char* name : {"labProduct", "labVersion", "labDescription", "Label4", "Label5"})
+            QVERIFY2(!fAbout->findChild<QLabel*>(name)->font().bold(), name);
+        auto* link = fAbout->findChild<QLabel*>("Label4");
+        QVERIFY(link->font().underline());
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(fAbout->findChild<QLabel*>("labDescription")->wordWrap());
+        QVERIFY(!fAbout->findChild<QLabel*>("Image1")->pixmap().isNull());
+    }
+
+    void controlPlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");  // an empty size: sized to its text
+        QTest::newRow("Image1") << "Image1" << QRect(13, 10, 120, 120);
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(140, 10, 21, 129);
+        QTest::newRow("Label1") << "Label1" << QRect(148, 8, 0, 0);
+        QTest::newRow("Label2") << "Label2" << QRect(148, 26, 0, 0);
+        QTest::newRow("Label3") << "Label3" << QRect(148, 44, 0, 0);
+        QTest::newRow("labProduct") << "labProduct" << QRect(224, 8, 0, 0);
+        QTest::newRow("labVersion") << "labVersion" << QRect(224, 26, 0, 0);
+        QTest::newRow("labDescription") << "labDescription" << QRect(148, 62, 263, 69);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(8, 132, 401, 10);
+        QTest::newRow("Label5") << "Label5" << QRect(10, 146, 0, 0);
+        QTest::newRow("Label4") << "Label4" << QRect(10, 162, 0, 0);
+        QTest::newRow("bOK") << "bOK" << QRect(336, 150, 75, 25);
+    }
+    void controlPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        auto* w = fAbout->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget(), static_cast<QWidget*>(fAbout));
+        if (rect.size().isEmpty())
+            QCOMPARE(w->pos(), rect.topLeft());
+        else
+            QCOMPARE(w->geometry(), rect);
+    }
+
+    // With the font at hand every text is whole: no label cut off by its
+    // box, the window or a neighbour.
+    void textsAreNotClipped()
+    {
+        const QRect client(QPoint(0, 0), fAbout->size());
+        std::vector<QLabel*> texts;
+        for (auto* label : fAbout->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts.push_back(label);
+        QCOMPARE(texts.size(), std::size_t(8));
+        for (QLabel* label : texts) {
+            const QByteArray name = label->objectName().toLatin1();
+            QVERIFY2(client.contains(label->geometry()), name);
+            if (label->wordWrap())
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
+            else
+                QVERIFY2(label->width() >= label->sizeHint().width()
+                             && label->height() >= label->fontMetrics().height(),
+                         name);
+            for (QLabel* other : texts)
+                if (other != label)
+                    QVERIFY2(!label->geometry().intersects(other->geometry()),
+                             name + " overlaps " + other->objectName().toLatin1());
+        }
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK clicked") << 0 << int(QDialog::Accepted);
+        QTest::newRow("Return, OK is the default") << 1 << int(QDialog::Accepted);
+        QTest::newRow("Escape") << 2 << int(QDialog::Rejected);
+        QTest::newRow("window closed") << 3 << int(QDialog::Rejected);
+    }
+    void closing()
+    {
+        QFETCH(int, how);
+        QFETCH(int, result);
+        for (int round = 0; round < 2; ++round) {  // and it opens again
+            const int r = ShowAndRun([&] {
+                auto* ok = fAbout->findChild<QPushButton*>("bOK");
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ok));
+                switch (how) {
+                case 0: QTest::mouseClick(ok, Qt::LeftButton); break;
+                case 1: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); break;
+                case 2: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+                case 3: fAbout->close(); break;
+                }
+                if (fAbout->isVisible())  // keep the test from hanging on a failure
+                    fAbout->done(-7);
+            });
+            QCOMPARE(r, result);
+            QVERIFY(!fAbout->isVisible());
+        }
+    }
+
+    void shownFromToolbarAndMenu_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("toolbar button") << "tbAbout";
+        QTest::newRow("menu item") << "N4";
+    }
+    void shownFromToolbarAndMenu()
+    {
+        QFETCH(QString, action);
+        auto* a = fMain->findChild<QAction*>(action);
+        QVERIFY(a);
+        bool wasModal = false;
+        const int r = WhileModal([&] { a->trigger(); }, [&] {
+            wasModal = QApplication::activeModalWidget() == fAbout;
+            fAbout->accept();
+        });
+        QVERIFY(wasModal);
+        QCOMPARE(r, int(QDialog::Accepted));
+    }
+
+    void linkOpensTheSiteThroughTheShell()
+    {
+        std::vector<QUrl> opened;
+        const auto previous = tarnela::SetShellOpenHook([&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        ShowAndRun([&] {
+            auto* link = fAbout->findChild<QLabel*>("Label4");
+            auto* mail = fAbout->findChild<QLabel*>("Label5");
+            QTest::mouseClick(mail, Qt::LeftButton);  // plain text: opens nothing
+            QTest::mouseClick(link, Qt::RightButton);
+            QTest::mouseClick(link, Qt::LeftButton);
+            fAbout->accept();
+        });
+        tarnela::SetShellOpenHook(previous);
+        QCOMPARE(opened.size(), std::size_t(1));
+        QCOMPARE(opened[0].toString(QUrl::FullyEncoded),
+                 QString("http://" TARNELA_MAKER_HOST "/"));
+    }
+
+    // The arithmetic, on main window sizes chosen so that the halving has
+    // something to cut. `centre` is the main window's left + width / 2 and
+    // top + height / 2, worked out by hand. (The offscreen platform nudges a
+    // window that would start left of or above the screen, so every case
+    // keeps the About window on it; the main window may leave it.)
+    void centredOverTheMainWindow_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("even sizes") << QRect(100, 50, 500, 300) << QPoint(350, 200);
+        QTest::newRow("odd sizes") << QRect(100, 50, 301, 227) << QPoint(250, 163);
+        QTest::newRow("main partly off the screen") << QRect(-40, -30, 601, 401)
+                                                    << QPoint(260, 170);
+        QTest::newRow("main smaller than the window") << QRect(150, 95, 257, 183)
+                                                      << QPoint(278, 186);
+    }
+    void centredOverTheMainWindow()
+    {
+        QFETCH(QRect, main);
+        QFETCH(QPoint, centre);
+        const QSize frame = fMain->frameGeometry().size() - fMain->size();
+        fMain->setFixedSize(main.size() - frame);
+        fMain->move(main.topLeft());
+        QTRY_COMPARE(fMain->frameGeometry(), main);
+
+        QRect shownAt;
+        ShowAndRun([&] {
+            shownAt = fAbout->frameGeometry();
+            fAbout->accept();
+        });
+        // The window's outer size (420 x 184 plus whatever frame the platform
+        // adds) is even here, so its halves are exact.
+        QCOMPARE(shownAt.width() % 2, 0);
+        QCOMPARE(shownAt.height() % 2, 0);
+        QCOMPARE(shownAt.topLeft(), centre - QPoint(shownAt.width() / 2, shownAt.height() / 2));
+        fMain->nInter22Click();  // the scheme's own size again
+    }
+
+    // Each scheme resizes the main window; the window follows wherever the
+    // main window is.
+    void centredAfterEachSchemeSwitch()
+    {
+        using Handler = void (TfMain::*)();
+        const Handler schemes[] = {&TfMain::nInter10Click, &TfMain::nInter11Click,
+                                   &TfMain::nInter20Click, &TfMain::nInter21Click,
+                                   &TfMain::nInter22Click, &TfMain::nInter20Click};
+        const QPoint places[] = {{100, 0}, {333, 77}, {241, 500}, {117, -3}};
+        std::set<std::pair<int, int>> sizes;
+        for (const QPoint place : places) {
+            for (Handler scheme : schemes) {
+                (fMain->*scheme)();
+                fMain->move(place);
+                QTRY_COMPARE(fMain->frameGeometry().topLeft(), place);
+                const QRect main = fMain->frameGeometry();
+                sizes.insert({main.width(), main.height()});
+                QRect shownAt;
+                ShowAndRun([&] {
+                    shownAt = fAbout->frameGeometry();
+                    fAbout->accept();
+                });
+                const QByteArray where = QString("main %1,%2 %3x%4, window %5,%6 %7x%8")
+                                             .arg(main.x()).arg(main.y())
+                                             .arg(main.width()).arg(main.height())
+                                             .arg(shownAt.x()).arg(shownAt.y())
+                                             .arg(shownAt.width()).arg(shownAt.height())
+                                             .toLatin1();
+                // Centres match to within the half pixel that the halving drops.
+                const int dx = (2 * shownAt.x() + shownAt.width()) - (2 * main.x() + main.width());
+                const int dy = (2 * shownAt.y() + shownAt.height()) - (2 * main.y() + main.height());
+                QVERIFY2(dx == 0 || dx == -1, where);
+                QVERIFY2(dy == 0 || dy == -1, where);
+                QVERIFY2((dx == -1) == (main.width() % 2 == 1), where);
+                QVERIFY2((dy == -1) == (main.height() % 2 == 1), where);
+            }
+        }
+        QVERIFY(sizes.size() >= 4);  // the switches did resize the main window
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    tarnela::TApplication application(argv[0]);
+    AboutWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_about_window.moc"
