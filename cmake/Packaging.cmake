@@ -22,11 +22,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnela maintainers <${TARNELA_MAKER_EMAIL}
 set(CPACK_DEBIAN_PACKAGE_SECTION "math")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${TARNELA_MAKER_HOST}/")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Linear interpolation in small tables
- Tarnela interpolates linearly in tables of one to four arguments, each with
- two nodes, in a desktop window with a Russian interface. The command-line
- calculator tarnela-calc does the same for single queries and batches.")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Tarnela interpolates linearly in tables of one to four arguments, each with
+two nodes, in a desktop window with a Russian interface. The command-line
+calculator tarnela-calc does the same for single queries and batches.")
 # Dependencies come from the binaries themselves (dpkg-shlibdeps). The plugins
 # the program loads at run time (xcb, SVG icons) ship in libqt6gui6 and
 # libqt6svg6, which the binaries link to anyway.

@@ -26,11 +26,17 @@ TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(420, 184);
 
-    // The form's font, MS Sans Serif where installed, else the desktop's sans
-    // serif, 11 pixels high; every label takes it, the three captions in bold.
+    // The form's font, MS Sans Serif where installed, 11 pixels high; every
+    // label takes it, the three captions in bold. The usual desktop faces run
+    // wider, so their condensed width stands in, as in the main window.
     const QString family = QStringLiteral("MS Sans Serif");
-    QFont font = QFontDatabase::hasFamily(family) ? QFont(family)
-                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font;
+    if (QFontDatabase::hasFamily(family)) {
+        font = QFont(family);
+    } else {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setStretch(QFont::Condensed);
+    }
     font.setPixelSize(11);
     setFont(font);
 
