@@ -70,7 +70,10 @@ private slots:
         QVERIFY(fAbout);
         QCOMPARE(Application->MainForm(), static_cast<QWidget*>(fMain));
         QVERIFY(!fAbout->isVisible());
-        QVERIFY(!Application->windowIcon().isNull());
+        // The icon is drawn, not just named.
+        const QImage icon = Application->windowIcon().pixmap(48, 48).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixelColor(24, 24).alpha(), 255);
     }
 
     void labelsShowTheVersionData()
@@ -106,7 +109,10 @@ private slots:
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(fAbout->findChild<QLabel*>("labDescription")->wordWrap());
-        QVERIFY(!fAbout->findChild<QLabel*>("Image1")->pixmap().isNull());
+        const QImage emblem = fAbout->findChild<QLabel*>("Image1")->pixmap().toImage();
+        QCOMPARE(emblem.size() / emblem.devicePixelRatio(), QSize(120, 120));
+        QCOMPARE(emblem.pixelColor(emblem.width() / 2, emblem.height() / 2).alpha(), 255);
+        QCOMPARE(emblem.pixelColor(0, 0).alpha(), 0);  // transparent round the edge
     }
 
     void controlPlaces_data()
