@@ -52,14 +52,32 @@ inline void Fence(float& a, float& b, float& c, float& d, float& e)
 
 // Clearing the flags is several times dearer than reading them, and they are
 // almost always clear already.
+//
+// glibc's fetestexcept is an out-of-line call that costs more than the whole
+// interpolation step, so on x86-64 the two status registers are read inline:
+// the x87 status word and MXCSR keep the exception flags in the same bit
+// positions as the FE_* constants.
+inline int ReadFaultFlags()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    unsigned short sw;
+    unsigned int csr;
+    asm volatile("fnstsw %0" : "=am"(sw) : : "memory");
+    asm volatile("stmxcsr %0" : "=m"(csr) : : "memory");
+    return static_cast<int>(sw | csr) & kFaults;
+#else
+    return std::fetestexcept(kFaults);
+#endif
+}
+
 inline void BeginFaultWatch()
 {
-    if (std::fetestexcept(kFaults)) std::feclearexcept(kFaults);
+    if (ReadFaultFlags()) std::feclearexcept(kFaults);
 }
 
 inline void CheckFaults()
 {
-    if (int flags = std::fetestexcept(kFaults)) [[unlikely]]
+    if (int flags = ReadFaultFlags()) [[unlikely]]
         RaiseFault(flags);
 }
 
