@@ -11,6 +11,7 @@
 // small big-integer routine covers the tiny ones the 128 bits cannot hold.
 
 #include "Functions.h"
+#include "FormatValueDetail.h"
 
 #include <bit>
 #include <cmath>
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace tarnela {
-
-namespace detail {
-// Test hooks: the first 19 significant decimal digits of a positive finite
-// float, truncated (10^18 <= digits < 10^19), and the exponent E with
-// value = 0.d1d2d3... * 10^E.
-bool FastLeadingDigits(float value, std::uint64_t& digits, int& exponent);
-void ExactLeadingDigits(float value, std::uint64_t& digits, int& exponent);
-std::string FormatValueExact(float value, char decimalSeparator);
-}  // namespace detail
 
 namespace {
 

@@ -39,34 +39,14 @@ long double Reference(std::string text, char separator) {
     return std::strtold(text.c_str(), nullptr);
 }
 
-// Exact decimal digits of 2^e (e >= 0), most significant first.
-std::string PowerOfTwoDigits(int e) {
+// Exact decimal digits of base^n (n >= 0), most significant first; 2^-n is
+// 5^n * 10^-n.
+std::string PowerDigits(unsigned base, int n) {
     std::vector<std::uint32_t> limbs{1};  // base 1e9, least significant first
-    for (int i = 0; i < e; ++i) {
-        std::uint32_t carry = 0;
-        for (auto& limb : limbs) {
-            const std::uint64_t v = std::uint64_t(limb) * 2 + carry;
-            limb = std::uint32_t(v % 1000000000);
-            carry = std::uint32_t(v / 1000000000);
-        }
-        if (carry) limbs.push_back(carry);
-    }
-    std::string s = std::to_string(limbs.back());
-    for (auto it = limbs.rbegin() + 1; it != limbs.rend(); ++it) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%09u", *it);
-        s += buf;
-    }
-    return s;
-}
-
-// Exact digits of 5^n (so 2^-n = 5^n * 10^-n).
-std::string PowerOfFiveDigits(int n) {
-    std::vector<std::uint32_t> limbs{1};
     for (int i = 0; i < n; ++i) {
         std::uint32_t carry = 0;
         for (auto& limb : limbs) {
-            const std::uint64_t v = std::uint64_t(limb) * 5 + carry;
+            const std::uint64_t v = std::uint64_t(limb) * base + carry;
             limb = std::uint32_t(v % 1000000000);
             carry = std::uint32_t(v / 1000000000);
         }
@@ -261,8 +241,8 @@ TEST(Convert, ExtendedRangeLimits) {
 // zero and the smallest denormal.
 TEST(Convert, ExactBoundariesOfTheExtendedRange) {
     // (2^65 - 1) * 2^16319 = (2 - 2^-64) * 2^16383.
-    const std::string twoTo16319 = PowerOfTwoDigits(16319);
-    const std::string twoTo16384 = PowerOfTwoDigits(16384);
+    const std::string twoTo16319 = PowerDigits(2, 16319);
+    const std::string twoTo16384 = PowerDigits(2, 16384);
     // midpoint = 2^16384 - 2^16319
     std::string midpoint = twoTo16384;
     {
@@ -287,14 +267,14 @@ TEST(Convert, ExactBoundariesOfTheExtendedRange) {
     EXPECT_EQ(v, -std::numeric_limits<long double>::max());
 
     // 2^-16446 = 5^16446 * 10^-16446, half the smallest denormal.
-    const std::string half = PowerOfFiveDigits(16446) + "e-16446";
+    const std::string half = PowerDigits(5, 16446) + "e-16446";
     ASSERT_TRUE(TryStrToFloat(half, v, ','));
     EXPECT_EQ(v, 0.0L) << "a tie rounds to the even zero";
-    const std::string halfAndABit = PowerOfFiveDigits(16446) + "1e-16447";
+    const std::string halfAndABit = PowerDigits(5, 16446) + "1e-16447";
     ASSERT_TRUE(TryStrToFloat(halfAndABit, v, ','));
     EXPECT_EQ(v, std::numeric_limits<long double>::denorm_min());
     // Three halves of the smallest denormal: a tie between 1 and 2 units, to the even 2.
-    const std::string threeHalves = MultiplyDigits(PowerOfFiveDigits(16446), 3) + "e-16446";
+    const std::string threeHalves = MultiplyDigits(PowerDigits(5, 16446), 3) + "e-16446";
     ASSERT_TRUE(TryStrToFloat(threeHalves, v, ','));
     EXPECT_EQ(v, 2 * std::numeric_limits<long double>::denorm_min());
 }

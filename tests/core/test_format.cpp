@@ -13,13 +13,9 @@
 #include <string>
 
 #include "Functions.h"
+#include "FormatValueDetail.h"
 
 namespace tarnela {
-namespace detail {
-bool FastLeadingDigits(float value, std::uint64_t& digits, int& exponent);
-void ExactLeadingDigits(float value, std::uint64_t& digits, int& exponent);
-std::string FormatValueExact(float value, char decimalSeparator);
-}  // namespace detail
 
 namespace {
 
