@@ -55,8 +55,7 @@ inline constexpr QRgb kInnerArgumentColour = 0xFFFFE1;  // tooltip yellow: A and
 inline constexpr QRgb kOuterArgumentColour = 0xD4DDE9;  // pale blue-grey: AA and BB fields
 inline constexpr QRgb kResultColour = 0xE0E0E0;      // light grey: result fields
 inline constexpr QRgb kTextColour = 0x000000;
-inline constexpr QRgb kEdgeShadowColour = 0xA0A0A0;  // the toolbar's and status bar's edges
-inline constexpr QRgb kEdgeLightColour = 0xFFFFFF;
+inline constexpr QRgb kEdgeColour = 0xA0A0A0;  // lines along the toolbar and the status bar
 
 // The window font: Tahoma where installed, else the desktop's sans serif, both
 // 11 pixels high.

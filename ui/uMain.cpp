@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,15 +170,16 @@ void TfMain::ApplyLook() {
     setPalette(window);
     ui->ClientArea->setAutoFillBackground(true);
 
-    // Etched edges above and below the toolbar and above the status bar.
-    const QString shadow = QColor(ml::kEdgeShadowColour).name();
-    const QString light = QColor(ml::kEdgeLightColour).name();
-    ui->ToolBar1->setStyleSheet(QStringLiteral("QToolBar#ToolBar1 { border: none; border-top: 1px solid %1;"
-                                               " border-bottom: 1px solid %2; padding: 2px 1px; spacing: 0px; }")
-                                    .arg(shadow, shadow));
-    ui->StatusBar1->setStyleSheet(
-        QStringLiteral("QStatusBar#StatusBar1 { border-top: 1px solid %1; }").arg(shadow));
-    Q_UNUSED(light);
+    // Edges above and below the toolbar and above the status bar: plain
+    // one-pixel frames (a style sheet would cost start-up time for three lines).
+    QPalette edge = palette();
+    edge.setColor(QPalette::WindowText, QColor(ml::kEdgeColour));
+    for (QFrame** line : {&toolBarTopEdge_, &toolBarBottomEdge_, &statusBarEdge_}) {
+        *line = new QFrame(ui->ClientArea);
+        (*line)->setFrameShape(QFrame::HLine);
+        (*line)->setFrameShadow(QFrame::Plain);
+        (*line)->setPalette(edge);
+    }
 
     for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
         const QString name = edit->objectName();
@@ -223,6 +225,10 @@ void TfMain::SetClientSize(int width, int height) {
     ui->ClientArea->setFixedSize(width, height);
     ui->ToolBar1->setGeometry(0, 0, width, ml::kToolBarHeight);
     ui->StatusBar1->setGeometry(0, height - ml::kStatusBarHeight, width, ml::kStatusBarHeight);
+    toolBarTopEdge_->setGeometry(0, 0, width, 1);
+    toolBarBottomEdge_->setGeometry(0, ml::kToolBarHeight - 1, width, 1);
+    statusBarEdge_->setGeometry(0, height - ml::kStatusBarHeight, width, 1);
+    for (QFrame* line : {toolBarTopEdge_, toolBarBottomEdge_, statusBarEdge_}) line->raise();
     int menuHeight = menuBar()->heightForWidth(width);
     if (menuHeight < 0) menuHeight = menuBar()->sizeHint().height();
     setFixedSize(width, height + menuHeight);

@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QLabel;
+class QFrame;
 class QKeyEvent;
 
 namespace Ui {
@@ -85,6 +86,9 @@ private:
 
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
+    QFrame* toolBarTopEdge_ = nullptr;
+    QFrame* toolBarBottomEdge_ = nullptr;
+    QFrame* statusBarEdge_ = nullptr;
     // Per scheme: the operand fields in the reading order.
     std::array<std::vector<QLineEdit*>, 5> operandFields_;
     std::vector<QLineEdit*> filteredFields_;

@@ -22,9 +22,10 @@ def rss_kib(pid):
     raise RuntimeError("no VmRSS")
 
 
-def run_once(exe):
+def run_once(command):
+    exe = command[0]
     start = time.monotonic_ns()
-    proc = subprocess.Popen([exe], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         line = proc.stdout.readline()
         if not line.startswith("painted "):
@@ -41,9 +42,11 @@ def run_once(exe):
 def main():
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    minimal = os.path.join(build, "bench/startup/startup_probe_minimal")
     programs = {
-        "minimal Qt window": os.path.join(build, "bench/startup/startup_probe_minimal"),
-        "Тарнела": os.path.join(build, "bench/startup/startup_probe_tarnela"),
+        "minimal Qt window": [minimal],
+        "same, one text line": [minimal, "text"],
+        "Тарнела": [os.path.join(build, "bench/startup/startup_probe_tarnela")],
     }
     results = {name: ([], []) for name in programs}
     for name, exe in programs.items():  # one warm-up each: the page cache
@@ -63,6 +66,9 @@ def main():
     t = statistics.median(results["Тарнела"][0])
     m = statistics.median(results["Тарнела"][1])
     print(f"ratio Тарнела / minimal: time {t / base_t:.3f}, memory {m / base_m:.3f}")
+    text_t = statistics.median(results["same, one text line"][0])
+    text_m = statistics.median(results["same, one text line"][1])
+    print(f"ratio Тарнела / one text line: time {t / text_t:.3f}, memory {m / text_m:.3f}")
 
 
 if __name__ == "__main__":
