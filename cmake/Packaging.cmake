@@ -26,9 +26,10 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Tarnela interpolates linearly in tables of one to four arguments, each with
 two nodes, in a desktop window with a Russian interface. The command-line
 calculator tarnela-calc does the same for single queries and batches.")
-# Dependencies come from the binaries themselves (dpkg-shlibdeps). The plugins
-# the program loads at run time (xcb, SVG icons) ship in libqt6gui6 and
-# libqt6svg6, which the binaries link to anyway.
+# Dependencies come from the binaries themselves (dpkg-shlibdeps). The plugin
+# the program loads at run time (xcb) ships with libqt6gui6, which the binaries
+# link to anyway; its pictures are PNG, rendered at build time, so it needs no
+# SVG support.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)

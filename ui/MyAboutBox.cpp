@@ -2,6 +2,7 @@
 
 #include "ui_MyAboutBox.h"
 
+#include "Images.h"
 #include "Shell.h"
 #include "VersionInfo.h"
 
@@ -9,9 +10,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 #include <cstring>
 #include <string>
@@ -105,16 +104,27 @@ QString TAboutBoxMy::QueryString(const char* entry)
     return QString::fromStdU16String(text);
 }
 
-void TAboutBoxMy::SetEmblem(const QString& svgFile)
+// The emblem comes drawn to the size of its box and, as name@2x.png, to twice
+// that; other pixel ratios scale the larger one.
+void TAboutBoxMy::SetEmblem(const QString& pngFile)
 {
-    QSvgRenderer svg(svgFile);
     const qreal dpr = devicePixelRatioF();
-    QPixmap pm(ui->Image1->size() * dpr);
-    pm.fill(Qt::transparent);
-    if (svg.isValid()) {
-        QPainter p(&pm);
-        svg.render(&p);
+    const QSize size = ui->Image1->size() * dpr;
+    QImage image;
+    if (dpr > 1) {
+        QString large = pngFile;
+        large.insert(large.endsWith(QLatin1String(".png")) ? large.size() - 4 : large.size(),
+                     QLatin1String("@2x"));
+        image = ReadPng(large);
     }
+    if (image.isNull()) image = ReadPng(pngFile);
+    if (image.isNull()) {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    } else if (image.size() != size) {
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap pm = QPixmap::fromImage(image);
     pm.setDevicePixelRatio(dpr);
     ui->Image1->setPixmap(pm);
 }

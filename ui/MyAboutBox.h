@@ -28,7 +28,9 @@ public:
     // Escape or the close button.
     int ShowModal() { return exec(); }
 
-    void SetEmblem(const QString& svgFile);
+    // A PNG file drawn to the emblem's size (name@2x.png beside it, twice
+    // that, for screens with a higher pixel ratio).
+    void SetEmblem(const QString& pngFile);
     // `host` is a host name alone ("www.example.org"); the link opens the
     // site's root page over plain HTTP.
     void SetWebSite(const QString& host);

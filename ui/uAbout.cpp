@@ -16,7 +16,7 @@ TfAbout* fAbout = nullptr;
 
 TfAbout::TfAbout(QWidget* parent, const QString& exeName) : TAboutBoxMy(parent, exeName)
 {
-    SetEmblem(QStringLiteral(":/about/emblem.svg"));
+    SetEmblem(QStringLiteral(":/about/emblem.png"));
     SetWebSite(QStringLiteral(TARNELA_MAKER_HOST));
     SetEmail(QStringLiteral(TARNELA_MAKER_EMAIL));
 }

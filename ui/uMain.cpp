@@ -21,6 +21,7 @@
 #include "FieldAdapter.h"
 #include "FormatSettings.h"
 #include "Functions.h"
+#include "Images.h"
 #include "MainLayout.h"
 #include "SysUtils.h"
 #include "uAbout.h"
@@ -72,12 +73,16 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->StatusBar1->addPermanentWidget(labStatus, 1);
     ui->StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
 
-    // The toolbar: fixed buttons, no hints (no hint texts are defined).
+    // The toolbar: fixed buttons with the images compiled in, no hints (no
+    // hint texts are defined).
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     const std::pair<QAction*, QAction*> schemeActions[] = {
         {ui->nInter10, ui->tbInter10}, {ui->nInter11, ui->tbInter11}, {ui->nInter20, ui->tbInter20},
         {ui->nInter21, ui->tbInter21}, {ui->nInter22, ui->tbInter22}, {ui->N4, ui->tbAbout}};
     for (const auto& [menuItem, toolAction] : schemeActions) {
+        // tbInter10 shows :/toolbar/inter10.png, tbAbout :/toolbar/about.png.
+        const QString image = toolAction->objectName().mid(2).toLower();
+        toolAction->setIcon(PngIcon({QStringLiteral(":/toolbar/%1.png").arg(image)}));
         if (QWidget* button = ui->ToolBar1->widgetForAction(toolAction)) {
             button->setObjectName(toolAction->objectName());
             button->setFixedSize(ml::kToolButtonWidth, ml::kToolButtonHeight);

@@ -1,0 +1,22 @@
+// Pictures compiled into the program, read by Qt's own PNG decoder alone.
+// Left to itself, Qt's image reader loads every installed image format plugin,
+// and the libraries behind them (TIFF, WebP, MNG, JPEG, ...), to ask whether
+// one of them wants the file; for PNG files of our own that is start-up time
+// and memory spent on nothing.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+#include <initializer_list>
+
+namespace tarnela {
+
+// The picture in the PNG file `fileName`; a null image if it cannot be read.
+QImage ReadPng(const QString& fileName);
+
+// An icon made of PNG files, one per size.
+QIcon PngIcon(std::initializer_list<QString> fileNames);
+
+}  // namespace tarnela
