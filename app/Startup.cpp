@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Images.h"
+#include "ToolBarStyle.h"
 #include "uAbout.h"
 #include "uMain.h"
 
@@ -9,6 +10,7 @@ namespace tarnela {
 
 void StartUp() {
     Application->Initialize();
+    UseToolBarStyle();
     Application->SetTitle(QStringLiteral("Тарнела"));
     // The sizes the window hands the desktop.
     Application->setWindowIcon(PngIcon({QStringLiteral(":/icons/16.png"), QStringLiteral(":/icons/32.png"),

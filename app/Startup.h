@@ -3,7 +3,7 @@
 
 namespace tarnela {
 
-// Sets the application's title and icon, then creates the main window fMain
+// Sets the application's title, icon and style, then creates the main window fMain
 // and after it the hidden About window fAbout (which reads the version data
 // now). Needs the application object.
 void StartUp();
