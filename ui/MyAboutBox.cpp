@@ -40,10 +40,8 @@ TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
     setFont(font);
 
     // Bevels: a sunken line along one edge of their box.
-    ui->Bevel1->setStyleSheet(QStringLiteral(
-        "QFrame { border: none; border-left: 2px groove palette(mid); }"));
-    ui->Bevel2->setStyleSheet(QStringLiteral(
-        "QFrame { border: none; border-bottom: 2px groove palette(mid); }"));
+    ui->Bevel1->setShape(TBevel::Shape::LeftLine);
+    ui->Bevel2->setShape(TBevel::Shape::BottomLine);
 
     QPalette link = ui->Label4->palette();
     link.setColor(QPalette::WindowText, Qt::blue);
