@@ -49,7 +49,10 @@ int main(int argc, char* argv[]) {
     application.SetTitle(QStringLiteral("Тарнела"));
     application.CreateForm(fMain);
     fMain->show();
-    QTest::qWaitForWindowExposed(fMain);
+    if (!QTest::qWaitForWindowExposed(fMain)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        return 1;
+    }
 
     const Sample samples[] = {
         {&TfMain::nInter10Click, "scheme-1-0.png", "ed10_",
