@@ -57,14 +57,23 @@ inline void Fence(float& a, float& b, float& c, float& d, float& e)
 // interpolation step, so on x86-64 the two status registers are read inline:
 // the x87 status word and MXCSR keep the exception flags in the same bit
 // positions as the FE_* constants.
-inline int ReadFaultFlags()
+inline int ReadX87FaultFlags()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     unsigned short sw;
-    unsigned int csr;
     asm volatile("fnstsw %0" : "=am"(sw) : : "memory");
+    return static_cast<int>(sw) & kFaults;
+#else
+    return std::fetestexcept(kFaults);
+#endif
+}
+
+inline int ReadFaultFlags()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    unsigned int csr;
     asm volatile("stmxcsr %0" : "=m"(csr) : : "memory");
-    return static_cast<int>(sw | csr) & kFaults;
+    return ReadX87FaultFlags() | (static_cast<int>(csr) & kFaults);
 #else
     return std::fetestexcept(kFaults);
 #endif
@@ -78,6 +87,16 @@ inline void BeginFaultWatch()
 inline void CheckFaults()
 {
     if (int flags = ReadFaultFlags()) [[unlikely]]
+        RaiseFault(flags);
+}
+
+// For a step made of extended-precision operations and a rounding of an
+// extended value to single: on x86-64 only the x87 unit can do either, so
+// only its status word can hold the step's faults (and reading MXCSR as well
+// costs more than the step's own flag test).
+inline void CheckExtendedFaults()
+{
+    if (int flags = ReadX87FaultFlags()) [[unlikely]]
         RaiseFault(flags);
 }
 
@@ -115,7 +134,7 @@ float Interpolate(float x, float y2, float y1, float x2, float x1)
     float t = static_cast<float>((static_cast<long double>(x2) - static_cast<long double>(x1)) /
                                  (static_cast<long double>(y2) - static_cast<long double>(y1)));
     Fence(t);
-    CheckFaults();
+    CheckExtendedFaults();
     Fence(t);
 
     // u = (x - x1) / t, rounded to single (t == 0 divides by zero, or is 0/0;
@@ -123,7 +142,7 @@ float Interpolate(float x, float y2, float y1, float x2, float x1)
     float u = static_cast<float>((static_cast<long double>(x) - static_cast<long double>(x1)) /
                                  static_cast<long double>(t));
     Fence(u);
-    CheckFaults();
+    CheckExtendedFaults();
     Fence(u);
 
     // result = y1 + u, rounded to single (may overflow). GCC narrows this to a
