@@ -90,6 +90,10 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
             button->installEventFilter(this);
         }
     }
+    // The gap before the About button has a width of its own, not the style's.
+    for (QAction* action : ui->ToolBar1->actions())
+        if (action->isSeparator())
+            if (QWidget* gap = ui->ToolBar1->widgetForAction(action)) gap->setFixedWidth(ml::kToolSeparatorWidth);
 
     // Handlers. Each runs under Guard: nothing it throws reaches Qt.
     auto bind = [this](QAction* action, void (TfMain::*handler)()) {
