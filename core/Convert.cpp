@@ -63,7 +63,8 @@ long double ConvertExact(std::string_view digits, std::int64_t exp10) {
 
 }  // namespace
 
-bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator) {
+long double ParseDecimal(std::string_view text, char decimalSeparator) {
+    constexpr long double kNotANumber = std::numeric_limits<long double>::quiet_NaN();
     const char* p = text.data();
     const char* const end = p + text.size();
 
@@ -87,7 +88,7 @@ bool TryStrToFloat(std::string_view text, long double& value, char decimalSepara
         while (p != end && IsDigit(*p)) ++p;
         fracEnd = p;
     }
-    if (intBegin == intEnd && !hasSeparator) return false;
+    if (intBegin == intEnd && !hasSeparator) return kNotANumber;
 
     std::int64_t exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
@@ -97,14 +98,14 @@ bool TryStrToFloat(std::string_view text, long double& value, char decimalSepara
             expNegative = *p == '-';
             ++p;
         }
-        if (p == end || !IsDigit(*p)) return false;
+        if (p == end || !IsDigit(*p)) return kNotANumber;
         for (; p != end && IsDigit(*p); ++p)
             if (exponent < kExponentClamp) exponent = exponent * 10 + (*p - '0');
         if (expNegative) exponent = -exponent;
     }
 
     while (p != end && *p == ' ') ++p;
-    if (p != end) return false;
+    if (p != end) return kNotANumber;
 
     // The significant digits run from the first non-zero digit over one or
     // two stretches, [s1, e1) and [s2, e2), with the separator between them;
@@ -122,16 +123,14 @@ bool TryStrToFloat(std::string_view text, long double& value, char decimalSepara
         s1 = fracBegin;
         while (s1 != fracEnd && *s1 == '0') ++s1;
         if (s1 == fracEnd) {  // nothing but zeros
-            value = negative ? -0.0L : 0.0L;
-            return true;
+            return negative ? -0.0L : 0.0L;
         }
         e1 = s2 = e2 = fracEnd;
         lead = exponent - (s1 - fracBegin) - 1;
     }
-    if (lead >= kOverflowLead) return false;
+    if (lead >= kOverflowLead) return kNotANumber;
     if (lead <= kZeroLead) {
-        value = negative ? -0.0L : 0.0L;
-        return true;
+        return negative ? -0.0L : 0.0L;
     }
 
     // Trailing zeros need no place in the significand.
@@ -162,9 +161,15 @@ bool TryStrToFloat(std::string_view text, long double& value, char decimalSepara
         digits.reserve(static_cast<std::size_t>(count));
         digits.append(s1, e1).append(s2, e2);
         result = ConvertExact(digits, k);
-        if (std::isinf(result)) return false;  // beyond the extended range
+        if (std::isinf(result)) return kNotANumber;  // beyond the extended range
     }
-    value = negative ? -result : result;
+    return negative ? -result : result;
+}
+
+bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator) {
+    const long double parsed = ParseDecimal(text, decimalSeparator);
+    if (parsed != parsed) return false;
+    value = parsed;
     return true;
 }
 
@@ -175,13 +180,6 @@ long double StrToFloat(std::string_view text, char decimalSeparator) {
     return value;
 }
 
-float ToSingle(long double value) {
-    // Halfway between FLT_MAX and 2^128: from here on, rounding to nearest
-    // (ties to the even 2^128) leaves the single range.
-    constexpr long double kOverflowThreshold =
-        static_cast<long double>(FLT_MAX) + 0x1p103L;  // (2 - 2^-24) * 2^127
-    if (std::fabs(value) >= kOverflowThreshold) throw EOverflow();
-    return static_cast<float>(value);
-}
+void RaiseSingleOverflow() { throw EOverflow(); }
 
 }  // namespace tarnela

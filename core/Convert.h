@@ -14,11 +14,27 @@ namespace tarnela {
 // Returns false, leaving value untouched, when the text is not a number.
 bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator);
 
+// As TryStrToFloat, but returns a NaN for a text that is not a number (the
+// grammar has no NaN of its own). The value comes back in a register rather
+// than through memory, which matters in a batch of millions.
+long double ParseDecimal(std::string_view text, char decimalSeparator);
+
 // As TryStrToFloat, but throws EConvertError.
 long double StrToFloat(std::string_view text, char decimalSeparator);
 
+[[noreturn]] void RaiseSingleOverflow();
+
 // Rounds to single precision; a value beyond the single range throws EOverflow
-// (underflow is silent).
-float ToSingle(long double value);
+// (underflow is silent). Inline, so that the extended value need not be
+// passed through memory.
+inline float ToSingle(long double value)
+{
+    // Halfway between FLT_MAX and 2^128: from here on, rounding to nearest
+    // (ties to the even 2^128) leaves the single range.
+    constexpr long double kOverflowThreshold = 0x1.fffffep127L + 0x1p103L;  // (2 - 2^-24) * 2^127
+    if (value >= kOverflowThreshold || value <= -kOverflowThreshold) [[unlikely]]
+        RaiseSingleOverflow();
+    return static_cast<float>(value);
+}
 
 }  // namespace tarnela

@@ -73,8 +73,8 @@ std::string_view ProblemMessage(InputProblem problem) {
 
 ReadResult ReadValue(std::string_view text, char decimalSeparator) {
     if (text.empty()) return {InputProblem::Empty, 0};
-    long double value;
-    if (!TryStrToFloat(text, value, decimalSeparator)) return {InputProblem::NotNumber, 0};
+    const long double value = ParseDecimal(text, decimalSeparator);
+    if (value != value) return {InputProblem::NotNumber, 0};
     // A number beyond the single range is no input problem of its own: it
     // is an overflow of the calculation, raised here.
     return {InputProblem::None, ToSingle(value)};
