@@ -8,7 +8,7 @@
 // sticky status flags (<cfenv>) after each step and turned into exceptions.
 //
 // The optimiser treats floating-point arithmetic as free of side effects and
-// would happily move it across fetestexcept/feclearexcept, or fold it. Each
+// would happily move it across the flag reads, or fold it. Each
 // step is therefore fenced with empty volatile asm statements that claim to
 // read and write the step's operands in memory and clobber memory: the
 // operation cannot start before the fence that follows the flag check of the
@@ -50,9 +50,6 @@ inline void Fence(float& a, float& b, float& c, float& d, float& e)
     throw EOverflow();
 }
 
-// Clearing the flags is several times dearer than reading them, and they are
-// almost always clear already.
-//
 // glibc's fetestexcept is an out-of-line call that costs more than the whole
 // interpolation step, so on x86-64 the two status registers are read inline:
 // the x87 status word and MXCSR keep the exception flags in the same bit
@@ -79,6 +76,8 @@ inline int ReadFaultFlags()
 #endif
 }
 
+// Clearing the flags is several times dearer than reading them, and they are
+// almost always clear already.
 inline void BeginFaultWatch()
 {
     if (ReadFaultFlags()) std::feclearexcept(kFaults);
