@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "Application.h"
 #include "FieldAdapter.h"
@@ -99,19 +100,19 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     auto bind = [this](QAction* action, void (TfMain::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
     };
-    bind(ui->nInter10, &TfMain::nInter10Click);
-    bind(ui->tbInter10, &TfMain::nInter10Click);
-    bind(ui->nInter11, &TfMain::nInter11Click);
-    bind(ui->tbInter11, &TfMain::nInter11Click);
-    bind(ui->nInter20, &TfMain::nInter20Click);
-    bind(ui->tbInter20, &TfMain::nInter20Click);
-    bind(ui->nInter21, &TfMain::nInter21Click);
-    bind(ui->tbInter21, &TfMain::nInter21Click);
-    bind(ui->nInter22, &TfMain::nInter22Click);
-    bind(ui->tbInter22, &TfMain::nInter22Click);
+    // A menu item and its toolbar button share one handler.
+    const std::tuple<QAction*, QAction*, void (TfMain::*)()> commands[] = {
+        {ui->nInter10, ui->tbInter10, &TfMain::nInter10Click},
+        {ui->nInter11, ui->tbInter11, &TfMain::nInter11Click},
+        {ui->nInter20, ui->tbInter20, &TfMain::nInter20Click},
+        {ui->nInter21, ui->tbInter21, &TfMain::nInter21Click},
+        {ui->nInter22, ui->tbInter22, &TfMain::nInter22Click},
+        {ui->N4, ui->tbAbout, &TfMain::tbAboutClick}};
+    for (const auto& [menuItem, toolAction, handler] : commands) {
+        bind(menuItem, handler);
+        bind(toolAction, handler);
+    }
     bind(ui->nQuit, &TfMain::nQuitClick);
-    bind(ui->N4, &TfMain::tbAboutClick);
-    bind(ui->tbAbout, &TfMain::tbAboutClick);
     connect(ui->bInterpolate, &QPushButton::clicked, this,
             [this] { Guard([this] { bInterpolateClick(); }); });
 
