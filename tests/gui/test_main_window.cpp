@@ -390,6 +390,23 @@ private slots:
         QCOMPARE(window->StatusText(), QString());
     }
 
+    void keyboardPressesTheButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keyboardPressesTheButton() {
+        QFETCH(int, key);
+        Select(Scheme::S10, false);
+        Fill(kGood10);
+        auto* button = W<QPushButton>("bInterpolate");
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key));
+        if (key == Qt::Key_Space) QTest::keyRelease(button, Qt::Key_Space);
+        QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
+    }
+
     void messageSurvivesSwitchAndHover() {
         Select(Scheme::S10, false);
         Fill(With(kGood10, {{"ed10_V1", ""}}));
