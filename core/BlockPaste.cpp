@@ -1,0 +1,164 @@
+#include "BlockPaste.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace tarnela {
+
+namespace {
+
+bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+bool EndsCell(char c) { return c == '\t' || IsLineBreak(c); }
+
+// A quoted cell starting at text[begin] == '"': its text and the position just
+// past the closing quote, or nothing when the quote is never closed right
+// before a TAB, a line break or the end.
+std::optional<std::pair<std::string, std::size_t>> QuotedCell(std::string_view text, std::size_t begin) {
+    std::string cell;
+    for (std::size_t i = begin + 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            cell += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '"') {
+            cell += '"';
+            ++i;
+            continue;
+        }
+        if (i + 1 == text.size() || EndsCell(text[i + 1])) return std::pair{std::move(cell), i + 1};
+        return std::nullopt;  // text after the closing quote: not spreadsheet quoting
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsBlockText(std::string_view text) {
+    return text.find_first_of("\t\n\r") != std::string_view::npos;
+}
+
+Block ParseBlock(std::string_view text) {
+    Block block;
+    if (text.empty()) return block;
+    std::vector<std::string> row;
+    std::size_t i = 0;
+    while (true) {
+        // One cell from i up to the TAB, line break or end behind it.
+        std::string cell;
+        bool quoted = false;
+        if (i < text.size() && text[i] == '"') {
+            if (auto q = QuotedCell(text, i)) {
+                cell = std::move(q->first);
+                i = q->second;
+                quoted = true;
+            }
+        }
+        if (!quoted) {
+            const std::size_t end = std::min(text.find_first_of("\t\n\r", i), text.size());
+            cell.assign(text.substr(i, end - i));
+            i = end;
+        }
+        row.push_back(std::move(cell));
+
+        if (i == text.size()) break;
+        if (text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        // A line break: CRLF counts as one.
+        i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        block.push_back(std::move(row));
+        row.clear();
+        if (i == text.size()) return block;  // the final line break starts no row
+    }
+    block.push_back(std::move(row));
+    return block;
+}
+
+BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block& block) {
+    BlockPlan plan;
+    if (anchor < 0 || static_cast<std::size_t>(anchor) >= fields.size()) return plan;
+
+    // The grid: distinct left positions are its columns, distinct tops its rows.
+    std::vector<int> lefts, tops;
+    for (const GridField& f : fields) {
+        lefts.push_back(f.left);
+        tops.push_back(f.top);
+    }
+    for (auto* axis : {&lefts, &tops}) {
+        std::sort(axis->begin(), axis->end());
+        axis->erase(std::unique(axis->begin(), axis->end()), axis->end());
+    }
+    auto indexOf = [](const std::vector<int>& axis, int value) {
+        return static_cast<long>(std::lower_bound(axis.begin(), axis.end(), value) - axis.begin());
+    };
+    std::map<std::pair<long, long>, int> fieldAt;  // (grid row, grid column) -> field
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        fieldAt.emplace(std::pair{indexOf(tops, fields[f].top), indexOf(lefts, fields[f].left)}, static_cast<int>(f));
+
+    // The first non-empty cell, reading row by row, lands on the anchor.
+    std::optional<std::pair<long, long>> first;
+    for (std::size_t r = 0; r < block.size() && !first; ++r)
+        for (std::size_t c = 0; c < block[r].size() && !first; ++c)
+            if (!block[r][c].empty()) first = std::pair{static_cast<long>(r), static_cast<long>(c)};
+    if (!first) return plan;
+    const long rowShift = indexOf(tops, fields[std::size_t(anchor)].top) - first->first;
+    const long columnShift = indexOf(lefts, fields[std::size_t(anchor)].left) - first->second;
+
+    std::vector<CellPlacement> placed;
+    std::map<int, std::size_t> placedAt;  // field -> index into placed
+    for (std::size_t r = 0; r < block.size(); ++r) {
+        for (std::size_t c = 0; c < block[r].size(); ++c) {
+            const std::string& text = block[r][c];
+            const auto at = fieldAt.find({static_cast<long>(r) + rowShift, static_cast<long>(c) + columnShift});
+            if (at == fieldAt.end() || fields[std::size_t(at->second)].result) {
+                if (!text.empty()) ++plan.misfits;
+                continue;
+            }
+            placedAt[at->second] = placed.size();
+            placed.push_back({at->second, text});
+        }
+    }
+
+    // A mirror field and its source both in the block must agree: which of two
+    // different texts was meant is not ours to guess. The source's cell is
+    // the one the calculation reads, so an empty mirror cell gives way to it.
+    std::vector<bool> dropped(placed.size(), false);
+    for (std::size_t p = 0; p < placed.size(); ++p) {
+        const int source = fields[std::size_t(placed[p].field)].mirrorOf;
+        if (source < 0) continue;
+        const auto s = placedAt.find(source);
+        if (s == placedAt.end() || placed[s->second].text == placed[p].text) continue;
+        dropped[p] = true;
+        if (!placed[p].text.empty()) ++plan.misfits;
+    }
+
+    if (plan.misfits > 0) return plan;
+    for (std::size_t p = 0; p < placed.size(); ++p)
+        if (!dropped[p]) plan.placements.push_back(std::move(placed[p]));
+    return plan;
+}
+
+std::string BlockMisfitMessage(int count) {
+    const int tens = count % 100, ones = count % 10;
+    const char* rest;
+    if (ones == 1 && tens != 11)
+        rest = " ячейка не помещается.";
+    else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
+        rest = " ячейки не помещаются.";
+    else
+        rest = " ячеек не помещаются.";
+    return "Вставка отменена: " + std::to_string(count) + rest;
+}
+
+std::string_view MirrorSource(std::string_view operand) {
+    static constexpr std::pair<std::string_view, std::string_view> kMirrors[] = {
+        {"A3", "A1"}, {"A4", "A2"}, {"B3", "B1"}, {"B4", "B2"}};
+    for (const auto& [mirror, source] : kMirrors)
+        if (operand == mirror) return source;
+    return {};
+}
+
+}  // namespace tarnela

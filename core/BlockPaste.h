@@ -1,0 +1,68 @@
+// A block of cells copied from a spreadsheet, and where its cells land when it
+// is pasted into a panel of fields. Plain C++; no Qt.
+//
+// A panel lays its fields out like the printed table it stands for, so its
+// fields form a grid: the distinct left positions are the grid's columns and
+// the distinct top positions its rows. The block's first non-empty cell goes
+// into the field pasted into; every other cell keeps its offset from that one,
+// counted in grid rows and columns.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnela {
+
+// Rows of cells; rows may differ in length.
+using Block = std::vector<std::vector<std::string>>;
+
+// A paste is a block only when its text holds a TAB or a line break; any
+// other text goes into the field as it is.
+bool IsBlockText(std::string_view text);
+
+// Splits clipboard text into rows of cells. Cells end at a TAB, rows at LF,
+// CRLF or a lone CR; one line break at the very end ends the last row and
+// starts none. A cell that begins with a double quote and whose closing quote
+// stands right before a TAB, a line break or the end is quoted: the quotes go,
+// a doubled quote inside stands for one, and TABs and line breaks inside
+// belong to the cell. A cell whose opening quote is never closed that way is
+// taken as it stands.
+Block ParseBlock(std::string_view text);
+
+// One field of a panel as the placement sees it.
+struct GridField {
+    int left = 0, top = 0;  // position within the panel
+    bool result = false;    // the read-only result field
+    int mirrorOf = -1;      // index of the field whose text this one repeats, or -1
+};
+
+struct CellPlacement {
+    int field;         // index into the panel's fields
+    std::string text;  // the cell's text, possibly empty
+};
+
+struct BlockPlan {
+    // What to put where, in the block's reading order; empty whenever a cell
+    // does not fit, since then nothing is changed at all.
+    std::vector<CellPlacement> placements;
+    // Non-empty cells that land outside the grid, on a place with no field,
+    // on the result field, or on a mirror field whose source also gets a cell
+    // of the block with another text.
+    int misfits = 0;
+};
+
+// Places block over fields with its first non-empty cell in fields[anchor].
+// A block of empty cells only places nothing.
+BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block& block);
+
+// The status text for a block that did not fit, naming how many cells did
+// not (count >= 1), with the Russian plural forms of the noun and verb.
+std::string BlockMisfitMessage(int count);
+
+// The field that a mirror field repeats: "B1" for "B3", "B2" for "B4", "A1"
+// for "A3", "A2" for "A4"; "" for a field that mirrors none.
+std::string_view MirrorSource(std::string_view operand);
+
+}  // namespace tarnela
