@@ -83,6 +83,10 @@ private:
     QLineEdit* ResultField(tarnela::Scheme scheme) const;
 
     bool FilterKey(QLineEdit* edit, QKeyEvent* event);
+    // A paste into a field: a spreadsheet block spreads over the panel; false
+    // when the clipboard holds no block and the field pastes as usual.
+    bool PasteIntoField(QLineEdit* field);
+    void ShowFieldMenu(QLineEdit* field, const QPoint& globalPos);
 
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
@@ -93,6 +97,8 @@ private:
     std::array<std::vector<QLineEdit*>, 5> operandFields_;
     std::vector<QLineEdit*> filteredFields_;
     bool centred_ = false;
+    // The message of the last block that did not fit, cleared by one that does.
+    QString pasteMessage_;
 };
 
 // The main window, created at start-up by the application object.

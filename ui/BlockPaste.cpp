@@ -1,0 +1,74 @@
+#include "BlockPaste.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "SpreadsheetBlock.h"
+
+namespace tarnela {
+
+namespace {
+
+// "A3" for "ed22_A3": the name without the scheme prefix.
+QString OperandOf(const QLineEdit& edit) {
+    const QString name = edit.objectName();
+    return name.mid(name.indexOf(u'_') + 1);
+}
+
+}  // namespace
+
+BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text) {
+    const std::string utf8 = text.toStdString();
+    if (!IsBlockText(utf8)) return {};
+    QWidget* panel = field.parentWidget();
+    if (!panel) return {};
+
+    // The panel's fields at their places; the grid is made of those places.
+    const QList<QLineEdit*> edits = panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    std::vector<GridField> grid;
+    int anchor = -1;
+    for (const QLineEdit* edit : edits) {
+        if (edit == &field) anchor = static_cast<int>(grid.size());
+        grid.push_back({edit->x(), edit->y(), edit->isReadOnly(), -1});
+    }
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        const std::string source(MirrorSource(OperandOf(*edits[i]).toStdString()));
+        if (source.empty()) continue;
+        for (qsizetype j = 0; j < edits.size(); ++j)
+            if (OperandOf(*edits[j]).toStdString() == source) grid[std::size_t(i)].mirrorOf = static_cast<int>(j);
+    }
+
+    const BlockPlan plan = PlaceBlock(grid, anchor, ParseBlock(utf8));
+    if (plan.misfits > 0) return {true, plan.misfits};
+    for (const CellPlacement& placement : plan.placements) {
+        QLineEdit* edit = edits[placement.field];
+        const QString cell = QString::fromStdString(placement.text);
+        if (edit->text() == cell) continue;
+        // Replaced as a paste replaces a selection, so that each field's Undo
+        // brings its old text back. A mirror's twin follows by its change signal.
+        edit->selectAll();
+        edit->insert(cell);
+        // The other fields show their new texts from the start; the one pasted
+        // into keeps its caret after the text, as after any paste.
+        if (edit != &field) edit->setCursorPosition(0);
+    }
+    return {true, 0};
+}
+
+void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& paste) {
+    // The field's Paste item is the action wired to its paste slot: found by
+    // its connection, whatever language its text is in. Qt has wired it by
+    // name and by function pointer in different versions.
+    for (QAction* action : menu.actions()) {
+        const bool wired = QObject::disconnect(action, &QAction::triggered, &field, &QLineEdit::paste) ||
+                           QObject::disconnect(action, SIGNAL(triggered()), &field, SLOT(paste()));
+        if (wired) QObject::connect(action, &QAction::triggered, &field, [paste] { paste(); });
+    }
+}
+
+}  // namespace tarnela
