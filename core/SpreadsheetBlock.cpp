@@ -1,4 +1,4 @@
-#include "BlockPaste.h"
+#include "SpreadsheetBlock.h"
 
 #include <algorithm>
 #include <map>

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BlockPaste.h"
+#include "SpreadsheetBlock.h"
 
 using namespace tarnela;
 
