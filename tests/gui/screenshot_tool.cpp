@@ -1,11 +1,14 @@
 // Fills the main window with sample data, scheme by scheme, and saves a
 // picture of the window (menu bar included) for each: scheme-1-0.png ...
-// scheme-2-2.png in the folder given as the only argument.
+// scheme-2-2.png in the folder given as the only argument; then two of
+// pasted spreadsheet blocks, block-paste-2-2.png and block-paste-misfit.png.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdio>
@@ -35,6 +38,29 @@ void Fill(const char* prefix, const std::map<QString, QString>& values) {
         }
         edit->setText(QString(text).replace(QLatin1Char('.'), separator));
     }
+}
+
+// Pastes text into a field the way Shift+Insert does.
+void PasteInto(const char* field, const QString& text) {
+    auto* edit = fMain->findChild<QLineEdit*>(QLatin1String(field));
+    if (!edit) {
+        std::fprintf(stderr, "no field %s\n", field);
+        return;
+    }
+    QApplication::clipboard()->setText(QString(text).replace(QLatin1Char(','), QLatin1Char(tarnela::DecimalSeparator())));
+    edit->setFocus();
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+}
+
+bool Save(const QDir& out, const char* file) {
+    QTest::qWait(50);
+    const QString path = out.filePath(QString::fromLatin1(file));
+    if (!fMain->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s  status: \"%s\"\n", qPrintable(path), qPrintable(fMain->StatusText()));
+    return true;
 }
 
 }  // namespace
@@ -94,5 +120,18 @@ int main(int argc, char* argv[]) {
             std::printf("%s  status: \"%s\"\n", qPrintable(path), qPrintable(fMain->StatusText()));
         }
     }
+
+    // A table copied from a spreadsheet, pasted into the first node of the top
+    // row of a cleared 2-2 panel; then a block too wide for the narrowest panel.
+    fMain->nInter22Click();
+    for (QLineEdit* edit : fMain->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^ed22_")))) edit->clear();
+    PasteInto("ed22_BB1",
+              QStringLiteral("\t\t20\t\t40\t\n\t\t0,1\t0,2\t0,1\t0,2\n1\t0\t1,012\t1,018\t1,022\t1,029\n"
+                             "\t50\t1,107\t1,116\t1,124\t1,131\n2\t0\t1,215\t1,221\t1,236\t1,24\n"
+                             "\t50\t1,308\t1,317\t1,325\t1,338\n"));
+    if (!Save(out, "block-paste-2-2.png")) ++failures;
+    fMain->nInter10Click();
+    PasteInto("ed10_A1_1", QStringLiteral("1\t10\t100\n2\t20\t200\n3\t30\t300\n"));
+    if (!Save(out, "block-paste-misfit.png")) ++failures;
     return failures == 0 ? 0 : 1;
 }
