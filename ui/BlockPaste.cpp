@@ -1,13 +1,19 @@
 #include "BlockPaste.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Application.h"
 #include "SpreadsheetBlock.h"
 
 namespace tarnela {
@@ -69,6 +75,51 @@ void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& past
                            QObject::disconnect(action, SIGNAL(triggered()), &field, SLOT(paste()));
         if (wired) QObject::connect(action, &QAction::triggered, &field, [paste] { paste(); });
     }
+}
+
+BlockPasteFilter::BlockPasteFilter(Pasted pasted, QObject* parent) : QObject(parent), pasted_(std::move(pasted)) {}
+
+void BlockPasteFilter::Watch(QLineEdit* edit) { edit->installEventFilter(this); }
+
+bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit) return false;
+    bool consumed = false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Shift+Insert carries no character. Ctrl+V arrives as one, and the
+        // numeric fields discard it: it stays a paste that does nothing.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste) && key->text().isEmpty())
+            Guard([&] { consumed = PasteFromClipboard(edit); });
+        break;
+    }
+    case QEvent::ContextMenu:
+        Guard([&] { ShowMenu(edit, static_cast<QContextMenuEvent*>(event)->globalPos()); });
+        consumed = true;
+        break;
+    default:
+        break;
+    }
+    return consumed;
+}
+
+bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit) {
+    const BlockPasteOutcome outcome = PasteBlock(*edit, QGuiApplication::clipboard()->text());
+    if (outcome.block && pasted_) pasted_(edit, outcome.misfits);
+    return outcome.block;
+}
+
+// The field's own menu, with its Paste item sent through the block paste.
+void BlockPasteFilter::ShowMenu(QLineEdit* edit, const QPoint& globalPos) {
+    QMenu* menu = edit->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    RoutePaste(*menu, *edit, [this, edit] {
+        Guard([&] {
+            if (!PasteFromClipboard(edit)) edit->paste();
+        });
+    });
+    menu->popup(globalPos);
 }
 
 }  // namespace tarnela

@@ -1,13 +1,16 @@
 // Pasting a block copied from a spreadsheet into a panel of fields: the
 // window's side of it. Where each cell goes is the engine's rule
-// (SpreadsheetBlock.h); this finds the panel's fields, hands their places
-// to it and puts the texts in.
+// (SpreadsheetBlock.h); this finds the panel's fields, hands their places to
+// it and puts the texts in.
 #pragma once
+
+#include <QObject>
 
 #include <functional>
 
 class QLineEdit;
 class QMenu;
+class QPoint;
 class QString;
 
 namespace tarnela {
@@ -25,5 +28,28 @@ BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text);
 // Sends the Paste command of field's context menu to paste instead of the
 // field's own paste.
 void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& paste);
+
+// An event filter that takes over the two ways a field takes a paste, the
+// paste key without a character (Shift+Insert) and the Paste item of the
+// field's context menu: a block on the clipboard is spread over the panel
+// and reported to `pasted`; any other text pastes as before. Everything runs
+// under Guard.
+class BlockPasteFilter final : public QObject {
+public:
+    using Pasted = std::function<void(QLineEdit* field, int misfits)>;
+    BlockPasteFilter(Pasted pasted, QObject* parent);
+
+    // Installs the filter on an editable field.
+    void Watch(QLineEdit* edit);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool PasteFromClipboard(QLineEdit* edit);  // false: no block, paste as usual
+    void ShowMenu(QLineEdit* edit, const QPoint& globalPos);
+
+    Pasted pasted_;
+};
 
 }  // namespace tarnela

@@ -3,10 +3,6 @@
 #include "ui_uMain.h"
 
 #include <QAccessible>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFrame>
@@ -158,6 +154,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         edit->installEventFilter(this);
         filteredFields_.push_back(edit);
     }
+    // A spreadsheet block pasted into any editable field spreads over its panel.
+    auto* blockPaste = new BlockPasteFilter([this](QLineEdit*, int misfits) { BlockPasted(misfits); }, this);
+    for (QLineEdit* edit : filteredFields_) blockPaste->Watch(edit);
 
     ApplyLook();
     ShowScheme(ml::kStartScheme);
@@ -305,20 +304,11 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
             return consumed;
         }
     }
-    if (event->type() == QEvent::ContextMenu) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            ShowFieldMenu(edit, static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 // Returns true when the event is used up here.
 bool TfMain::FilterKey(QLineEdit* edit, QKeyEvent* event) {
-    // A paste key that carries no character (Shift+Insert) reaches the field;
-    // Ctrl+V arrives as a character and the filter below discards it.
-    if (event->matches(QKeySequence::Paste) && event->text().isEmpty() && PasteIntoField(edit)) return true;
     // Focus keys never reach a field's character handler.
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return false;
     const QString text = event->text();
@@ -343,28 +333,13 @@ bool TfMain::FilterKey(QLineEdit* edit, QKeyEvent* event) {
     return true;
 }
 
-bool TfMain::PasteIntoField(QLineEdit* field) {
-    const BlockPasteOutcome outcome = PasteBlock(*field, QGuiApplication::clipboard()->text());
-    if (!outcome.block) return false;
-    if (outcome.misfits > 0) {
-        pasteMessage_ = FromView(BlockMisfitMessage(outcome.misfits));
+void TfMain::BlockPasted(int misfits) {
+    if (misfits > 0) {
+        pasteMessage_ = FromView(BlockMisfitMessage(misfits));
         SetStatusText(pasteMessage_);
     } else if (!pasteMessage_.isEmpty() && StatusText() == pasteMessage_) {
-        SetStatusText(QString());
+        SetStatusText(QString());  // the block that did not fit is history
     }
-    return true;
-}
-
-// The field's own menu, with its Paste item sent through the block paste.
-void TfMain::ShowFieldMenu(QLineEdit* field, const QPoint& globalPos) {
-    QMenu* menu = field->createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    RoutePaste(*menu, *field, [this, field] {
-        Guard([&] {
-            if (!PasteIntoField(field)) field->paste();
-        });
-    });
-    menu->popup(globalPos);
 }
 
 QLineEdit* TfMain::ResultField(Scheme scheme) const {

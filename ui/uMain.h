@@ -83,10 +83,8 @@ private:
     QLineEdit* ResultField(tarnela::Scheme scheme) const;
 
     bool FilterKey(QLineEdit* edit, QKeyEvent* event);
-    // A paste into a field: a spreadsheet block spreads over the panel; false
-    // when the clipboard holds no block and the field pastes as usual.
-    bool PasteIntoField(QLineEdit* field);
-    void ShowFieldMenu(QLineEdit* field, const QPoint& globalPos);
+    // After a spreadsheet block was pasted into a field.
+    void BlockPasted(int misfits);
 
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
