@@ -227,6 +227,13 @@ private slots:
         QTest::newRow("single column of nodes and query")
             << Scheme::S11 << FieldTexts{{"B1", "4"}} << "A1" << "0\n10\n5"
             << FieldTexts{{"A1", "0"}, {"A2", "10"}, {"A", "5"}} << QString();
+        // The query fields have their places too: right of the top rows and
+        // below the table.
+        QTest::newRow("table with its queries")
+            << Scheme::S11 << FieldTexts{} << "B1" << "\t100\t200\t130\n0\t1,5\t2,5\n10\t3,5\t4,75\n2,5\t\t\t\n"
+            << FieldTexts{{"B1", "100"}, {"B2", "200"}, {"B", "130"}, {"A1", "0"}, {"V11", "1,5"}, {"V12", "2,5"},
+                          {"A2", "10"}, {"V21", "3,5"}, {"V22", "4,75"}, {"A", "2,5"}}
+            << QString();
         QTest::newRow("empty cell empties its field")
             << Scheme::S22 << old22 << "V11" << "1\t\t3" << FieldTexts{{"V11", "1"}, {"V12", ""}, {"V13", "3"}}
             << QString();
