@@ -234,6 +234,10 @@ private slots:
             << FieldTexts{{"B1", "100"}, {"B2", "200"}, {"B", "130"}, {"A1", "0"}, {"V11", "1,5"}, {"V12", "2,5"},
                           {"A2", "10"}, {"V21", "3,5"}, {"V22", "4,75"}, {"A", "2,5"}}
             << QString();
+        // A spreadsheet copies a single cell with a line break after it: the
+        // cell replaces the field's text, and the break stays out.
+        QTest::newRow("one cell with its line break")
+            << Scheme::S22 << old22 << "V11" << "-2,5\n" << FieldTexts{{"V11", "-2,5"}} << QString();
         QTest::newRow("empty cell empties its field")
             << Scheme::S22 << old22 << "V11" << "1\t\t3" << FieldTexts{{"V11", "1"}, {"V12", ""}, {"V13", "3"}}
             << QString();
