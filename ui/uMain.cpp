@@ -16,7 +16,6 @@
 
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "Application.h"
 #include "FieldAdapter.h"
@@ -34,7 +33,7 @@ TfMain* fMain = nullptr;
 
 namespace {
 
-std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
+constexpr std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
 
 QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -59,6 +58,45 @@ bool IsResult(QStringView operand) { return operand == u"V"; }
 
 }  // namespace
 
+// The window's side of each scheme, in the order of the menu: the panel, the
+// menu item and toolbar button with their handler, the calculation and its
+// result field, the window's outer size (frame included) and the place of
+// bInterpolate.
+struct TfMain::SchemeEntry {
+    Scheme scheme;
+    QWidget* Ui::TfMain::*panel;
+    QAction* Ui::TfMain::*menuItem;
+    QAction* Ui::TfMain::*toolButton;
+    void (TfMain::*click)();
+    void (TfMain::*calc)();
+    QLineEdit* Ui::TfMain::*result;
+    int outerWidth, outerHeight;
+    int buttonLeft, buttonTop;
+};
+
+const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme) {
+    using U = Ui::TfMain;
+    static constexpr SchemeEntry kEntries[] = {
+        {Scheme::S10, &U::Inter10, &U::nInter10, &U::tbInter10, &TfMain::nInter10Click, &TfMain::Calc10, &U::ed10_V,
+         264, 243, 67, 138},
+        {Scheme::S11, &U::Inter11, &U::nInter11, &U::tbInter11, &TfMain::nInter11Click, &TfMain::Calc11, &U::ed11_V,
+         264, 264, 67, 160},
+        {Scheme::S20, &U::Inter20, &U::nInter20, &U::tbInter20, &TfMain::nInter20Click, &TfMain::Calc20, &U::ed20_V,
+         317, 232, 94, 128},
+        {Scheme::S21, &U::Inter21, &U::nInter21, &U::tbInter21, &TfMain::nInter21Click, &TfMain::Calc21, &U::ed21_V,
+         372, 288, 122, 184},
+        {Scheme::S22, &U::Inter22, &U::nInter22, &U::tbInter22, &TfMain::nInter22Click, &TfMain::Calc22, &U::ed22_V,
+         426, 336, 149, 232},
+    };
+    static_assert(std::size(kEntries) == kAllSchemes.size());
+    static_assert([] {
+        for (std::size_t i = 0; i < kAllSchemes.size(); ++i)
+            if (kEntries[i].scheme != kAllSchemes[i]) return false;
+        return true;
+    }(), "one row per scheme, in the order of kAllSchemes");
+    return kEntries[IndexOf(scheme)];
+}
+
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfMain>()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -74,13 +112,16 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->StatusBar1->addPermanentWidget(labStatus, 1);
     ui->StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
 
+    // Handlers. Each runs under Guard: nothing it throws reaches Qt.
+    auto bind = [this](QAction* action, void (TfMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
+    };
     // The toolbar: fixed buttons with the images compiled in, no hints (no
-    // hint texts are defined).
+    // hint texts are defined). A menu item and its toolbar button share one
+    // handler; the button is named after its action and read out by the
+    // menu item's caption.
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    const std::pair<QAction*, QAction*> schemeActions[] = {
-        {ui->nInter10, ui->tbInter10}, {ui->nInter11, ui->tbInter11}, {ui->nInter20, ui->tbInter20},
-        {ui->nInter21, ui->tbInter21}, {ui->nInter22, ui->tbInter22}, {ui->N4, ui->tbAbout}};
-    for (const auto& [menuItem, toolAction] : schemeActions) {
+    auto command = [&](QAction* menuItem, QAction* toolAction, void (TfMain::*handler)()) {
         // tbInter10 shows :/toolbar/inter10.png, tbAbout :/toolbar/about.png.
         const QString image = toolAction->objectName().mid(2).toLower();
         toolAction->setIcon(PngIcon({QStringLiteral(":/toolbar/%1.png").arg(image)}));
@@ -90,28 +131,18 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
             button->setAccessibleName(menuItem->text());
             button->installEventFilter(this);
         }
+        bind(menuItem, handler);
+        bind(toolAction, handler);
+    };
+    for (Scheme scheme : kAllSchemes) {
+        const SchemeEntry& entry = Entry(scheme);
+        command(ui.get()->*entry.menuItem, ui.get()->*entry.toolButton, entry.click);
     }
+    command(ui->N4, ui->tbAbout, &TfMain::tbAboutClick);
     // The gap before the About button has a width of its own, not the style's.
     for (QAction* action : ui->ToolBar1->actions())
         if (action->isSeparator())
             if (QWidget* gap = ui->ToolBar1->widgetForAction(action)) gap->setFixedWidth(ml::kToolSeparatorWidth);
-
-    // Handlers. Each runs under Guard: nothing it throws reaches Qt.
-    auto bind = [this](QAction* action, void (TfMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
-    };
-    // A menu item and its toolbar button share one handler.
-    const std::tuple<QAction*, QAction*, void (TfMain::*)()> commands[] = {
-        {ui->nInter10, ui->tbInter10, &TfMain::nInter10Click},
-        {ui->nInter11, ui->tbInter11, &TfMain::nInter11Click},
-        {ui->nInter20, ui->tbInter20, &TfMain::nInter20Click},
-        {ui->nInter21, ui->tbInter21, &TfMain::nInter21Click},
-        {ui->nInter22, ui->tbInter22, &TfMain::nInter22Click},
-        {ui->N4, ui->tbAbout, &TfMain::tbAboutClick}};
-    for (const auto& [menuItem, toolAction, handler] : commands) {
-        bind(menuItem, handler);
-        bind(toolAction, handler);
-    }
     bind(ui->nQuit, &TfMain::nQuitClick);
     connect(ui->bInterpolate, &QPushButton::clicked, this,
             [this] { Guard([this] { bInterpolateClick(); }); });
@@ -148,9 +179,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
         const QString name = edit->objectName();
         const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
-        if (IsResult(operand)) continue;
-        edit->installEventFilter(this);
-        filteredFields_.push_back(edit);
+        if (!IsResult(operand)) edit->installEventFilter(this);
     }
 
     ApplyLook();
@@ -216,11 +245,9 @@ void TfMain::showEvent(QShowEvent* event) {
 }
 
 Scheme TfMain::CurrentScheme() const {
-    if (!ui->Inter10->isHidden()) return Scheme::S10;
-    if (!ui->Inter11->isHidden()) return Scheme::S11;
-    if (!ui->Inter20->isHidden()) return Scheme::S20;
-    if (!ui->Inter21->isHidden()) return Scheme::S21;
-    return Scheme::S22;
+    for (Scheme scheme : kAllSchemes)
+        if (!(ui.get()->*Entry(scheme).panel)->isHidden()) return scheme;
+    return ml::kStartScheme;
 }
 
 QString TfMain::StatusText() const { return labStatus->text(); }
@@ -245,14 +272,10 @@ void TfMain::SetClientSize(int width, int height) {
 }
 
 void TfMain::ShowScheme(Scheme scheme) {
-    ui->Inter10->setVisible(scheme == Scheme::S10);
-    ui->Inter11->setVisible(scheme == Scheme::S11);
-    ui->Inter20->setVisible(scheme == Scheme::S20);
-    ui->Inter21->setVisible(scheme == Scheme::S21);
-    ui->Inter22->setVisible(scheme == Scheme::S22);
-    const auto& geometry = ml::GeometryOf(scheme);
-    SetClientSize(geometry.clientWidth(), geometry.clientHeight());
-    ui->bInterpolate->move(geometry.buttonLeft, geometry.buttonTop);
+    for (Scheme each : kAllSchemes) (ui.get()->*Entry(each).panel)->setVisible(each == scheme);
+    const SchemeEntry& entry = Entry(scheme);
+    SetClientSize(entry.outerWidth - ml::kFrameWidth, entry.outerHeight - ml::kFrameHeight);
+    ui->bInterpolate->move(entry.buttonLeft, entry.buttonTop);
 }
 
 void TfMain::nInter10Click() { ShowScheme(Scheme::S10); }
@@ -328,27 +351,12 @@ bool TfMain::FilterKey(QLineEdit* edit, QKeyEvent* event) {
     return true;
 }
 
-QLineEdit* TfMain::ResultField(Scheme scheme) const {
-    switch (scheme) {
-    case Scheme::S10: return ui->ed10_V;
-    case Scheme::S11: return ui->ed11_V;
-    case Scheme::S20: return ui->ed20_V;
-    case Scheme::S21: return ui->ed21_V;
-    case Scheme::S22: break;
-    }
-    return ui->ed22_V;
-}
+QLineEdit* TfMain::ResultField(Scheme scheme) const { return ui.get()->*Entry(scheme).result; }
 
 void TfMain::bInterpolateClick() {
     const Scheme scheme = CurrentScheme();
     ResultField(scheme)->setText(QString());
-    switch (scheme) {
-    case Scheme::S10: Calc10(); break;
-    case Scheme::S11: Calc11(); break;
-    case Scheme::S20: Calc20(); break;
-    case Scheme::S21: Calc21(); break;
-    case Scheme::S22: Calc22(); break;
-    }
+    (this->*Entry(scheme).calc)();
     SetStatusText(QString());
 }
 

@@ -68,6 +68,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the window knows of one scheme: its panel, commands, handlers and
+    // sizes; one row per scheme in uMain.cpp.
+    struct SchemeEntry;
+    static const SchemeEntry& Entry(tarnela::Scheme scheme);
+
     void ShowScheme(tarnela::Scheme scheme);
     void SetClientSize(int width, int height);
     void SetStatusText(const QString& text);
@@ -90,8 +95,7 @@ private:
     QFrame* toolBarBottomEdge_ = nullptr;
     QFrame* statusBarEdge_ = nullptr;
     // Per scheme: the operand fields in the reading order.
-    std::array<std::vector<QLineEdit*>, 5> operandFields_;
-    std::vector<QLineEdit*> filteredFields_;
+    std::array<std::vector<QLineEdit*>, tarnela::kAllSchemes.size()> operandFields_;
     bool centred_ = false;
 };
 
