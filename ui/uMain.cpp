@@ -1,5 +1,10 @@
 #include "uMain.h"
 
+#include "ui_Inter10.h"
+#include "ui_Inter11.h"
+#include "ui_Inter20.h"
+#include "ui_Inter21.h"
+#include "ui_Inter22.h"
 #include "ui_uMain.h"
 
 #include <QAccessible>
@@ -14,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,35 +64,58 @@ bool IsResult(QStringView operand) { return operand == u"V"; }
 
 }  // namespace
 
-// The window's side of each scheme, in the order of the menu: the panel, the
-// menu item and toolbar button with their handler, the calculation and its
-// result field, the window's outer size (frame included) and the place of
-// bInterpolate.
+// Creates a scheme's panel from its own form, as a child of parent.
+template <class Form>
+QWidget* CreatePanel(QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    Form().setupUi(panel);
+    return panel;
+}
+
+// The window's side of each scheme, in the order of the menu: the panel and
+// its place, the menu item and toolbar button with their handler, the
+// calculation, the window's outer size (frame included), the place of
+// bInterpolate and the change handlers of the mirrored fields. The result
+// field is the panel's "V".
 struct TfMain::SchemeEntry {
+    struct Mirror {
+        const char16_t* operand;
+        void (TfMain::*change)();
+    };
     Scheme scheme;
-    QWidget* Ui::TfMain::*panel;
+    QWidget* (*createPanel)(QWidget* parent);
+    int panelLeft, panelTop;
     QAction* Ui::TfMain::*menuItem;
     QAction* Ui::TfMain::*toolButton;
     void (TfMain::*click)();
     void (TfMain::*calc)();
-    QLineEdit* Ui::TfMain::*result;
     int outerWidth, outerHeight;
     int buttonLeft, buttonTop;
+    std::span<const Mirror> mirrors;
 };
 
 const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme) {
     using U = Ui::TfMain;
+    using M = SchemeEntry::Mirror;
+    static constexpr M kMirrors20[] = {{u"B1", &TfMain::ed20_B1Change}, {u"B2", &TfMain::ed20_B2Change},
+                                       {u"B3", &TfMain::ed20_B3Change}, {u"B4", &TfMain::ed20_B4Change}};
+    static constexpr M kMirrors21[] = {{u"B1", &TfMain::ed21_B1Change}, {u"B2", &TfMain::ed21_B2Change},
+                                       {u"B3", &TfMain::ed21_B3Change}, {u"B4", &TfMain::ed21_B4Change}};
+    static constexpr M kMirrors22[] = {{u"A1", &TfMain::ed22_A1Change}, {u"A2", &TfMain::ed22_A2Change},
+                                       {u"A3", &TfMain::ed22_A3Change}, {u"A4", &TfMain::ed22_A4Change},
+                                       {u"B1", &TfMain::ed22_B1Change}, {u"B2", &TfMain::ed22_B2Change},
+                                       {u"B3", &TfMain::ed22_B3Change}, {u"B4", &TfMain::ed22_B4Change}};
     static constexpr SchemeEntry kEntries[] = {
-        {Scheme::S10, &U::Inter10, &U::nInter10, &U::tbInter10, &TfMain::nInter10Click, &TfMain::Calc10, &U::ed10_V,
-         264, 243, 67, 138},
-        {Scheme::S11, &U::Inter11, &U::nInter11, &U::tbInter11, &TfMain::nInter11Click, &TfMain::Calc11, &U::ed11_V,
-         264, 264, 67, 160},
-        {Scheme::S20, &U::Inter20, &U::nInter20, &U::tbInter20, &TfMain::nInter20Click, &TfMain::Calc20, &U::ed20_V,
-         317, 232, 94, 128},
-        {Scheme::S21, &U::Inter21, &U::nInter21, &U::tbInter21, &TfMain::nInter21Click, &TfMain::Calc21, &U::ed21_V,
-         372, 288, 122, 184},
-        {Scheme::S22, &U::Inter22, &U::nInter22, &U::tbInter22, &TfMain::nInter22Click, &TfMain::Calc22, &U::ed22_V,
-         426, 336, 149, 232},
+        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, &U::nInter10, &U::tbInter10, &TfMain::nInter10Click,
+         &TfMain::Calc10, 264, 243, 67, 138, {}},
+        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, &U::nInter11, &U::tbInter11, &TfMain::nInter11Click,
+         &TfMain::Calc11, 264, 264, 67, 160, {}},
+        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, &U::nInter20, &U::tbInter20, &TfMain::nInter20Click,
+         &TfMain::Calc20, 317, 232, 94, 128, kMirrors20},
+        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, &U::nInter21, &U::tbInter21, &TfMain::nInter21Click,
+         &TfMain::Calc21, 372, 288, 122, 184, kMirrors21},
+        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, &U::nInter22, &U::tbInter22, &TfMain::nInter22Click,
+         &TfMain::Calc22, 426, 336, 149, 232, kMirrors22},
     };
     static_assert(std::size(kEntries) == kAllSchemes.size());
     static_assert([] {
@@ -147,43 +176,63 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connect(ui->bInterpolate, &QPushButton::clicked, this,
             [this] { Guard([this] { bInterpolateClick(); }); });
 
-    // textChanged, not textEdited: a twin follows programmatic changes too.
-    auto mirror = [this](QLineEdit* edit, void (TfMain::*handler)()) {
-        connect(edit, &QLineEdit::textChanged, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
-    };
-    mirror(ui->ed20_B1, &TfMain::ed20_B1Change);
-    mirror(ui->ed20_B2, &TfMain::ed20_B2Change);
-    mirror(ui->ed20_B3, &TfMain::ed20_B3Change);
-    mirror(ui->ed20_B4, &TfMain::ed20_B4Change);
-    mirror(ui->ed21_B1, &TfMain::ed21_B1Change);
-    mirror(ui->ed21_B2, &TfMain::ed21_B2Change);
-    mirror(ui->ed21_B3, &TfMain::ed21_B3Change);
-    mirror(ui->ed21_B4, &TfMain::ed21_B4Change);
-    mirror(ui->ed22_A1, &TfMain::ed22_A1Change);
-    mirror(ui->ed22_A2, &TfMain::ed22_A2Change);
-    mirror(ui->ed22_A3, &TfMain::ed22_A3Change);
-    mirror(ui->ed22_A4, &TfMain::ed22_A4Change);
-    mirror(ui->ed22_B1, &TfMain::ed22_B1Change);
-    mirror(ui->ed22_B2, &TfMain::ed22_B2Change);
-    mirror(ui->ed22_B3, &TfMain::ed22_B3Change);
-    mirror(ui->ed22_B4, &TfMain::ed22_B4Change);
-
-    // The fields of each scheme, found by prefix and operand name.
-    for (Scheme scheme : kAllSchemes) {
-        const SchemeDef& def = GetScheme(scheme);
-        auto& fields = operandFields_[IndexOf(scheme)];
-        for (std::string_view operand : def.operands)
-            fields.push_back(findChild<QLineEdit*>(FromView(def.fieldPrefix) + FromView(operand)));
-    }
-    // Every field but the results passes the key filter.
-    for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
-        const QString name = edit->objectName();
-        const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
-        if (!IsResult(operand)) edit->installEventFilter(this);
-    }
-
     ApplyLook();
     ShowScheme(ml::kStartScheme);
+}
+
+QWidget* TfMain::Panel(Scheme scheme) {
+    PanelState& state = panels_[IndexOf(scheme)];
+    if (state.panel) return state.panel;
+
+    // Only the panel on show is built at start-up; each of the others when it
+    // is first shown or asked for. Its texts start empty either way.
+    const SchemeEntry& entry = Entry(scheme);
+    QWidget* panel = entry.createPanel(ui->ClientArea);
+    panel->hide();
+    panel->move(entry.panelLeft, entry.panelTop);
+    state.panel = panel;
+
+    for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        const QString name = edit->objectName();
+        const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
+        if (IsResult(operand)) {
+            SetBase(edit, ml::kResultColour);
+            state.result = edit;
+            continue;
+        }
+        if (IsOuterArgument(operand))
+            SetBase(edit, ml::kOuterArgumentColour);
+        else if (!IsTableValue(operand))
+            SetBase(edit, ml::kInnerArgumentColour);
+        // Every field but the result passes the key filter.
+        edit->installEventFilter(this);
+    }
+
+    // The operand fields in the engine's reading order.
+    const SchemeDef& def = GetScheme(scheme);
+    for (std::string_view operand : def.operands)
+        state.operands.push_back(Field(scheme, FromView(operand)));
+
+    // textChanged, not textEdited: a twin follows programmatic changes too.
+    for (const SchemeEntry::Mirror& mirror : entry.mirrors) {
+        const auto change = mirror.change;
+        connect(Field(scheme, mirror.operand), &QLineEdit::textChanged, this,
+                [this, change] { Guard([&] { (this->*change)(); }); });
+    }
+    return panel;
+}
+
+QLineEdit* TfMain::Field(Scheme scheme, QStringView operand) {
+    const QString name = FromView(GetScheme(scheme).fieldPrefix) + operand.toString();
+    return Panel(scheme)->findChild<QLineEdit*>(name, Qt::FindDirectChildrenOnly);
+}
+
+QLineEdit* TfMain::FieldNamed(QStringView objectName) {
+    for (Scheme scheme : kAllSchemes) {
+        const QString prefix = FromView(GetScheme(scheme).fieldPrefix);
+        if (objectName.startsWith(prefix)) return Field(scheme, objectName.mid(prefix.size()));
+    }
+    return nullptr;
 }
 
 TfMain::~TfMain() = default;
@@ -219,17 +268,6 @@ void TfMain::ApplyLook() {
         (*line)->setFrameShadow(QFrame::Plain);
         (*line)->setPalette(edge);
     }
-
-    for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
-        const QString name = edit->objectName();
-        const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
-        if (IsResult(operand))
-            SetBase(edit, ml::kResultColour);
-        else if (IsOuterArgument(operand))
-            SetBase(edit, ml::kOuterArgumentColour);
-        else if (!IsTableValue(operand))
-            SetBase(edit, ml::kInnerArgumentColour);
-    }
 }
 
 void TfMain::showEvent(QShowEvent* event) {
@@ -246,7 +284,7 @@ void TfMain::showEvent(QShowEvent* event) {
 
 Scheme TfMain::CurrentScheme() const {
     for (Scheme scheme : kAllSchemes)
-        if (!(ui.get()->*Entry(scheme).panel)->isHidden()) return scheme;
+        if (const QWidget* panel = panels_[IndexOf(scheme)].panel; panel && !panel->isHidden()) return scheme;
     return ml::kStartScheme;
 }
 
@@ -272,7 +310,12 @@ void TfMain::SetClientSize(int width, int height) {
 }
 
 void TfMain::ShowScheme(Scheme scheme) {
-    for (Scheme each : kAllSchemes) (ui.get()->*Entry(each).panel)->setVisible(each == scheme);
+    for (Scheme each : kAllSchemes) {
+        if (each == scheme)
+            Panel(each)->setVisible(true);
+        else if (QWidget* panel = panels_[IndexOf(each)].panel)
+            panel->setVisible(false);
+    }
     const SchemeEntry& entry = Entry(scheme);
     SetClientSize(entry.outerWidth - ml::kFrameWidth, entry.outerHeight - ml::kFrameHeight);
     ui->bInterpolate->move(entry.buttonLeft, entry.buttonTop);
@@ -290,22 +333,23 @@ void TfMain::tbAboutClick() {
     if (fAbout) fAbout->ShowModal();
 }
 
-void TfMain::ed20_B1Change() { CopyText(ui->ed20_B1, ui->ed20_B3); }
-void TfMain::ed20_B2Change() { CopyText(ui->ed20_B2, ui->ed20_B4); }
-void TfMain::ed20_B3Change() { CopyText(ui->ed20_B3, ui->ed20_B1); }
-void TfMain::ed20_B4Change() { CopyText(ui->ed20_B4, ui->ed20_B2); }
-void TfMain::ed21_B1Change() { CopyText(ui->ed21_B1, ui->ed21_B3); }
-void TfMain::ed21_B2Change() { CopyText(ui->ed21_B2, ui->ed21_B4); }
-void TfMain::ed21_B3Change() { CopyText(ui->ed21_B3, ui->ed21_B1); }
-void TfMain::ed21_B4Change() { CopyText(ui->ed21_B4, ui->ed21_B2); }
-void TfMain::ed22_A1Change() { CopyText(ui->ed22_A1, ui->ed22_A3); }
-void TfMain::ed22_A2Change() { CopyText(ui->ed22_A2, ui->ed22_A4); }
-void TfMain::ed22_A3Change() { CopyText(ui->ed22_A3, ui->ed22_A1); }
-void TfMain::ed22_A4Change() { CopyText(ui->ed22_A4, ui->ed22_A2); }
-void TfMain::ed22_B1Change() { CopyText(ui->ed22_B1, ui->ed22_B3); }
-void TfMain::ed22_B2Change() { CopyText(ui->ed22_B2, ui->ed22_B4); }
-void TfMain::ed22_B3Change() { CopyText(ui->ed22_B3, ui->ed22_B1); }
-void TfMain::ed22_B4Change() { CopyText(ui->ed22_B4, ui->ed22_B2); }
+// Each mirrored field copies its text to its twin.
+void TfMain::ed20_B1Change() { CopyText(Field(Scheme::S20, u"B1"), Field(Scheme::S20, u"B3")); }
+void TfMain::ed20_B2Change() { CopyText(Field(Scheme::S20, u"B2"), Field(Scheme::S20, u"B4")); }
+void TfMain::ed20_B3Change() { CopyText(Field(Scheme::S20, u"B3"), Field(Scheme::S20, u"B1")); }
+void TfMain::ed20_B4Change() { CopyText(Field(Scheme::S20, u"B4"), Field(Scheme::S20, u"B2")); }
+void TfMain::ed21_B1Change() { CopyText(Field(Scheme::S21, u"B1"), Field(Scheme::S21, u"B3")); }
+void TfMain::ed21_B2Change() { CopyText(Field(Scheme::S21, u"B2"), Field(Scheme::S21, u"B4")); }
+void TfMain::ed21_B3Change() { CopyText(Field(Scheme::S21, u"B3"), Field(Scheme::S21, u"B1")); }
+void TfMain::ed21_B4Change() { CopyText(Field(Scheme::S21, u"B4"), Field(Scheme::S21, u"B2")); }
+void TfMain::ed22_A1Change() { CopyText(Field(Scheme::S22, u"A1"), Field(Scheme::S22, u"A3")); }
+void TfMain::ed22_A2Change() { CopyText(Field(Scheme::S22, u"A2"), Field(Scheme::S22, u"A4")); }
+void TfMain::ed22_A3Change() { CopyText(Field(Scheme::S22, u"A3"), Field(Scheme::S22, u"A1")); }
+void TfMain::ed22_A4Change() { CopyText(Field(Scheme::S22, u"A4"), Field(Scheme::S22, u"A2")); }
+void TfMain::ed22_B1Change() { CopyText(Field(Scheme::S22, u"B1"), Field(Scheme::S22, u"B3")); }
+void TfMain::ed22_B2Change() { CopyText(Field(Scheme::S22, u"B2"), Field(Scheme::S22, u"B4")); }
+void TfMain::ed22_B3Change() { CopyText(Field(Scheme::S22, u"B3"), Field(Scheme::S22, u"B1")); }
+void TfMain::ed22_B4Change() { CopyText(Field(Scheme::S22, u"B4"), Field(Scheme::S22, u"B2")); }
 
 void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key) {
     LineEditField field(*sender);
@@ -351,7 +395,7 @@ bool TfMain::FilterKey(QLineEdit* edit, QKeyEvent* event) {
     return true;
 }
 
-QLineEdit* TfMain::ResultField(Scheme scheme) const { return ui.get()->*Entry(scheme).result; }
+QLineEdit* TfMain::ResultField(Scheme scheme) { Panel(scheme); return panels_[IndexOf(scheme)].result; }
 
 void TfMain::bInterpolateClick() {
     const Scheme scheme = CurrentScheme();
@@ -369,7 +413,8 @@ void TfMain::Calc22() { CalcScheme(Scheme::S22); }
 // Reads the panel's fields in the reading order, lets the engine validate and
 // evaluate them, and shows what it returns.
 void TfMain::CalcScheme(Scheme scheme) {
-    const auto& fields = operandFields_[IndexOf(scheme)];
+    Panel(scheme);
+    const auto& fields = panels_[IndexOf(scheme)].operands;
     std::vector<std::string> texts;
     texts.reserve(fields.size());
     for (const QLineEdit* field : fields) texts.push_back(field->text().toStdString());

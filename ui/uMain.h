@@ -31,6 +31,16 @@ public:
     // The one status text.
     QString StatusText() const;
 
+    // A scheme's panel, created on first use: at start-up only the panel on
+    // show is built. Code and tests reach a panel that may not exist yet
+    // through these three, never through findChild on the window.
+    QWidget* Panel(tarnela::Scheme scheme);
+    // A field of a scheme's panel by operand name ("A1", "B3", "V"), the
+    // panel created if need be; nullptr when the panel has no such field.
+    QLineEdit* Field(tarnela::Scheme scheme, QStringView operand);
+    // The same by the field's object name ("ed20_B1").
+    QLineEdit* FieldNamed(QStringView objectName);
+
     // Event handlers, bound in the constructor. A handler may throw: the
     // connections run them under tarnela::Guard.
     void nInter10Click();
@@ -85,7 +95,7 @@ private:
     void Calc22();
     void CalcScheme(tarnela::Scheme scheme);
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);
-    QLineEdit* ResultField(tarnela::Scheme scheme) const;
+    QLineEdit* ResultField(tarnela::Scheme scheme);
 
     bool FilterKey(QLineEdit* edit, QKeyEvent* event);
 
@@ -94,8 +104,12 @@ private:
     QFrame* toolBarTopEdge_ = nullptr;
     QFrame* toolBarBottomEdge_ = nullptr;
     QFrame* statusBarEdge_ = nullptr;
-    // Per scheme: the operand fields in the reading order.
-    std::array<std::vector<QLineEdit*>, tarnela::kAllSchemes.size()> operandFields_;
+    struct PanelState {
+        QWidget* panel = nullptr;  // until first used
+        std::vector<QLineEdit*> operands;  // in the reading order
+        QLineEdit* result = nullptr;
+    };
+    std::array<PanelState, tarnela::kAllSchemes.size()> panels_;
     bool centred_ = false;
 };
 
