@@ -33,10 +33,9 @@ inline constexpr QRgb kResultColour = 0xE0E0E0;      // light grey: result field
 inline constexpr QRgb kTextColour = 0x000000;
 inline constexpr QRgb kEdgeColour = 0xA0A0A0;  // lines along the toolbar and the status bar
 
-// The window font: Tahoma where installed, else the desktop's sans serif, both
-// 11 pixels high.
+// The window font: Tahoma where installed, else the desktop's sans serif
+// condensed (FormFont), both 11 pixels high.
 inline constexpr const char* kFontFamily = "Tahoma";
 inline constexpr int kFontPixelSize = 11;
-inline constexpr int kSubstituteFontStretch = 75;  // QFont::Condensed
 
 }  // namespace tarnela::mainlayout

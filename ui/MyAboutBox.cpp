@@ -2,13 +2,13 @@
 
 #include "ui_MyAboutBox.h"
 
+#include "Fonts.h"
 #include "Images.h"
 #include "Shell.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -20,24 +20,14 @@ using namespace tarnela;
 TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
     : QDialog(parent), ui(std::make_unique<Ui::AboutBoxMy>())
 {
+    // The form's font, MS Sans Serif where installed, 11 pixels high; every
+    // label takes it, the three captions in bold. Set before the controls
+    // exist, so that they are made with it rather than changed to it.
+    setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(420, 184);
-
-    // The form's font, MS Sans Serif where installed, 11 pixels high; every
-    // label takes it, the three captions in bold. The usual desktop faces run
-    // wider, so their condensed width stands in, as in the main window.
-    const QString family = QStringLiteral("MS Sans Serif");
-    QFont font;
-    if (QFontDatabase::hasFamily(family)) {
-        font = QFont(family);
-    } else {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setStretch(QFont::Condensed);
-    }
-    font.setPixelSize(11);
-    setFont(font);
 
     // Bevels: a sunken line along one edge of their box.
     ui->Bevel1->setShape(TBevel::Shape::LeftLine);

@@ -9,7 +9,6 @@
 
 #include <QAccessible>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +24,7 @@
 
 #include "Application.h"
 #include "FieldAdapter.h"
+#include "Fonts.h"
 #include "FormatSettings.h"
 #include "Functions.h"
 #include "Images.h"
@@ -127,6 +127,15 @@ const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme) {
 }
 
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfMain>()) {
+    // Font and colours before the controls: made after, they take them as
+    // they are, which spares a pass of change events over every child.
+    setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
+    QPalette window = palette();
+    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
+    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
+    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
+    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
+    setPalette(window);
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -238,24 +247,6 @@ QLineEdit* TfMain::FieldNamed(QStringView objectName) {
 TfMain::~TfMain() = default;
 
 void TfMain::ApplyLook() {
-    QFont font;
-    if (QFontDatabase::hasFamily(QString::fromLatin1(ml::kFontFamily))) {
-        font = QFont(QString::fromLatin1(ml::kFontFamily));
-    } else {
-        // The usual desktop faces run wider than Tahoma: their condensed width
-        // keeps a result such as "0,00123" inside its 50-pixel field.
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setStretch(ml::kSubstituteFontStretch);
-    }
-    font.setPixelSize(ml::kFontPixelSize);
-    setFont(font);
-
-    QPalette window = palette();
-    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
-    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
-    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
-    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
-    setPalette(window);
     ui->ClientArea->setAutoFillBackground(true);
 
     // Edges above and below the toolbar and above the status bar: plain
