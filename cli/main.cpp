@@ -93,17 +93,6 @@ std::string HelpText()
     return text;
 }
 
-// Any ASCII punctuation that cannot be mistaken for a sign: '+' and '-'
-// belong to the number grammar, blanks and TAB to the layout.
-bool UsableSeparator(std::string_view text)
-{
-    if (text.size() != 1)
-        return false;
-    const char c = text[0];
-    return c > ' ' && c < 0x7f && c != '+' && c != '-'
-           && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
-}
-
 struct Arguments {
     std::optional<char> separator;
     bool tsv = false;
@@ -132,7 +121,7 @@ Arguments Parse(int argc, char** argv)
             const std::string_view value = arg.substr(kSeparatorOption.size());
             if (args.separator)
                 UsageError("параметр --decimal-separator задан дважды");
-            if (!UsableSeparator(value))
+            if (!IsUsableDecimalSeparator(value))
                 UsageError("недопустимый десятичный разделитель " + Quoted(value)
                            + ": нужен один знак препинания ASCII, например «,» или «.»");
             args.separator = value[0];
