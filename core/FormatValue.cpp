@@ -253,8 +253,8 @@ void LeadingDigits(float value, std::uint64_t& digits, int& exponent)
 
 std::string Format(float value, char separator, LeadingDigitsFn leadingDigits)
 {
-    // Never produced by a calculation; written as the runtime has always
-    // written them rather than as nonsense digits.
+    // Never produced by a calculation; spelt out rather than turned into
+    // nonsense digits.
     if (!std::isfinite(value)) [[unlikely]]
         return std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
     const float m = value < 0 ? -value : value;

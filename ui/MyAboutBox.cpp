@@ -12,9 +12,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
-#include <cstring>
-#include <string>
-
 using namespace tarnela;
 
 TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
@@ -79,17 +76,12 @@ void TAboutBoxMy::FormCreate(const QString& exeName)
 // The string `entry` of the first translation's table; empty when absent.
 QString TAboutBoxMy::QueryString(const char* entry)
 {
-    std::uint16_t pair[2];
-    std::memcpy(pair, fTranslation, sizeof pair);
-    fQuery = QString::asprintf("\\StringFileInfo\\%04x%04x\\%s", unsigned(pair[0]),
-                               unsigned(pair[1]), entry);
+    fQuery = StringFileInfoPath(fTranslation, entry);
     fValue = nullptr;
     fLen = 0;
-    if (!VerQueryValue(fBlock.constData(), fSize, fQuery, &fValue, &fLen) || fLen == 0)
+    if (!VerQueryValue(fBlock.constData(), fSize, fQuery, &fValue, &fLen))
         return QString();
-    std::u16string text(fLen - 1, u'\0');  // without the NUL
-    std::memcpy(text.data(), fValue, (fLen - 1) * sizeof(char16_t));
-    return QString::fromStdU16String(text);
+    return VersionString(fValue, fLen);
 }
 
 // The emblem comes drawn to the size of its box and, as name@2x.png, to twice
