@@ -31,6 +31,10 @@ namespace ml = tarnela::mainlayout;
 
 Q_DECLARE_METATYPE(Scheme)
 
+// What an event handler throws, to see how the application object shows it.
+enum class Thrown { Abort, OwnError, StandardError, Other };
+Q_DECLARE_METATYPE(Thrown)
+
 using FieldTexts = std::map<QString, QString>;  // field name -> text (',' = locale separator)
 Q_DECLARE_METATYPE(FieldTexts)
 
@@ -430,18 +434,18 @@ private slots:
     }
 
     void keyboardPressesTheButton_data() {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("Enter") << int(Qt::Key_Enter);
-        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+        QTest::newRow("Space") << Qt::Key_Space;
     }
     void keyboardPressesTheButton() {
-        QFETCH(int, key);
+        QFETCH(Qt::Key, key);
         Select(Scheme::S10, false);
         Fill(kGood10);
         auto* button = W<QPushButton>("bInterpolate");
         button->setFocus();
-        QTest::keyClick(button, Qt::Key(key));
+        QTest::keyClick(button, key);
         if (key == Qt::Key_Space) QTest::keyRelease(button, Qt::Key_Space);
         QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
     }
@@ -514,16 +518,16 @@ private slots:
     }
 
     void applicationErrorDisplay_data() {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<Thrown>("kind");
         QTest::addColumn<bool>("boxShown");
         QTest::addColumn<QString>("text");
-        QTest::newRow("abort is silent") << 0 << false << "";
-        QTest::newRow("own error") << 1 << true << "Деление на ноль при вычислении с плавающей точкой.";
-        QTest::newRow("standard error") << 2 << true << "boom";
-        QTest::newRow("anything else") << 3 << true << "";
+        QTest::newRow("abort is silent") << Thrown::Abort << false << "";
+        QTest::newRow("own error") << Thrown::OwnError << true << "Деление на ноль при вычислении с плавающей точкой.";
+        QTest::newRow("standard error") << Thrown::StandardError << true << "boom";
+        QTest::newRow("anything else") << Thrown::Other << true << "";
     }
     void applicationErrorDisplay() {
-        QFETCH(int, kind);
+        QFETCH(Thrown, kind);
         QFETCH(bool, boxShown);
         QFETCH(QString, text);
         // Thrown from inside a handler that Qt calls, the way every handler runs.
@@ -532,10 +536,10 @@ private slots:
         connect(&trigger, &QTimer::timeout, this, [kind] {
             tarnela::Guard([kind] {
                 switch (kind) {
-                case 0: tarnela::Abort();
-                case 1: throw tarnela::EZeroDivide();
-                case 2: throw std::runtime_error("boom");
-                default: throw 42;
+                case Thrown::Abort: tarnela::Abort();
+                case Thrown::OwnError: throw tarnela::EZeroDivide();
+                case Thrown::StandardError: throw std::runtime_error("boom");
+                case Thrown::Other: throw 42;
                 }
             });
         });
@@ -628,9 +632,15 @@ private slots:
         }
         auto* button = W<QPushButton>("bInterpolate");
         QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) + 12 <= button->width());
-        QCOMPARE(F("ed22_AA1")->palette().color(QPalette::Base), QColor(ml::kOuterArgumentColour));
-        QCOMPARE(F("ed22_A1")->palette().color(QPalette::Base), QColor(ml::kInnerArgumentColour));
-        QCOMPARE(F("ed22_V")->palette().color(QPalette::Base), QColor(ml::kResultColour));
+        // The roles read apart: outer arguments, inner arguments, table values
+        // and results each have a background of their own, the same in every panel.
+        auto base = [this](const char* name) { return F(name)->palette().color(QPalette::Base); };
+        const QColor roles[] = {base("ed22_AA1"), base("ed22_A1"), base("ed22_V11"), base("ed22_V")};
+        for (std::size_t i = 0; i < std::size(roles); ++i)
+            for (std::size_t j = i + 1; j < std::size(roles); ++j) QVERIFY(roles[i] != roles[j]);
+        for (auto [name, role] : {std::pair{"ed21_BB", 0}, {"ed10_A1_1", 1}, {"ed20_B3", 1}, {"ed11_V21", 2},
+                                  {"ed10_V", 3}})
+            QCOMPARE(base(name), roles[role]);
         QCOMPARE(window->font().pixelSize(), ml::kFontPixelSize);
     }
 };
