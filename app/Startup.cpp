@@ -1,5 +1,8 @@
 #include "Startup.h"
 
+#include <QDir>
+#include <QStringList>
+
 #include "Application.h"
 #include "Images.h"
 #include "ToolBarStyle.h"
@@ -12,11 +15,13 @@ void StartUp() {
     Application->Initialize();
     UseToolBarStyle();
     Application->SetTitle(QStringLiteral("Тарнела"));
-    // The sizes the window hands the desktop.
-    Application->setWindowIcon(PngIcon({QStringLiteral(":/icons/16.png"), QStringLiteral(":/icons/32.png"),
-                                        QStringLiteral(":/icons/64.png"), QStringLiteral(":/icons/128.png")}));
+    // Every size the resources hold is handed to the desktop.
+    QStringList icons;
+    for (const QString& name : QDir(QStringLiteral(":/icons")).entryList(QDir::Files))
+        icons.append(QStringLiteral(":/icons/") + name);
+    Application->setWindowIcon(PngIcon(icons));
     // Names the desktop entry, so that the desktop shows the program's icon and name.
-    Application->setDesktopFileName(QStringLiteral("org.example.Tarnela"));
+    Application->setDesktopFileName(QStringLiteral(TARNELA_APP_ID));
     Application->CreateForm(fMain);
     Application->CreateForm(fAbout);
 }

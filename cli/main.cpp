@@ -29,6 +29,18 @@ constexpr int kExitFault = 3;
 
 std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
 
+// "1-0, 1-1, 2-0, 2-1" + lastJoint + "2-2", from the engine's table.
+std::string SchemeNames(std::string_view lastJoint)
+{
+    std::string names;
+    for (std::size_t i = 0; i < kAllSchemes.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == kAllSchemes.size() ? lastJoint : std::string_view(", ");
+        names += GetScheme(kAllSchemes[i]).name;
+    }
+    return names;
+}
+
 [[noreturn]] void UsageError(const std::string& message)
 {
     Complain(message + "\nСправка: tarnela-calc --help");
@@ -81,17 +93,6 @@ std::string HelpText()
     return text;
 }
 
-// Any ASCII punctuation that cannot be mistaken for a sign: '+' and '-'
-// belong to the number grammar, blanks and TAB to the layout.
-bool UsableSeparator(std::string_view text)
-{
-    if (text.size() != 1)
-        return false;
-    const char c = text[0];
-    return c > ' ' && c < 0x7f && c != '+' && c != '-'
-           && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
-}
-
 struct Arguments {
     std::optional<char> separator;
     bool tsv = false;
@@ -120,7 +121,7 @@ Arguments Parse(int argc, char** argv)
             const std::string_view value = arg.substr(kSeparatorOption.size());
             if (args.separator)
                 UsageError("параметр --decimal-separator задан дважды");
-            if (!UsableSeparator(value))
+            if (!IsUsableDecimalSeparator(value))
                 UsageError("недопустимый десятичный разделитель " + Quoted(value)
                            + ": нужен один знак препинания ASCII, например «,» или «.»");
             args.separator = value[0];
@@ -198,11 +199,11 @@ int main(int argc, char** argv)
 
     const Arguments args = Parse(argc, argv);
     if (!args.scheme)
-        UsageError("не указана схема (1-0, 1-1, 2-0, 2-1 или 2-2)");
+        UsageError("не указана схема (" + SchemeNames(" или ") + ")");
     const std::optional<Scheme> scheme = SchemeFromName(*args.scheme);
     if (!scheme)
         UsageError("неизвестная схема " + Quoted(*args.scheme)
-                   + "; допустимы 1-0, 1-1, 2-0, 2-1, 2-2");
+                   + "; допустимы " + SchemeNames(", "));
     const char separator = args.separator ? *args.separator : DecimalSeparator();
 
     if (args.tsv)

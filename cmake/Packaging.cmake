@@ -1,11 +1,4 @@
-# What ships with the program beyond its code: the version data compiled into
-# it, the About window's build settings, the desktop integration and the
-# Debian package.
-if(TARNELA_BUILD_GUI)
-  include(${CMAKE_CURRENT_LIST_DIR}/VersionData.cmake)
-  include(${CMAKE_CURRENT_LIST_DIR}/About.cmake)
-  include(${CMAKE_CURRENT_LIST_DIR}/Desktop.cmake)
-endif()
+# The Debian package.
 
 set(CPACK_PACKAGE_NAME "tarnela")
 set(CPACK_PACKAGE_VENDOR "${TARNELA_MAKER_HOST}")

@@ -20,9 +20,3 @@ function(tarnela_add_version_data target template)
     VERBATIM)
   add_library(${target} OBJECT ${source})
 endfunction()
-
-if(TARGET tarnela)
-  tarnela_add_version_data(tarnela_version_data
-    ${PROJECT_SOURCE_DIR}/resources/version/version.json.in)
-  target_link_libraries(tarnela PRIVATE tarnela_version_data)
-endif()

@@ -13,6 +13,7 @@
 #include "Functions.h"
 #include "FormatValueDetail.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -251,26 +252,35 @@ void LeadingDigits(float value, std::uint64_t& digits, int& exponent)
         detail::ExactLeadingDigits(value, digits, exponent);
 }
 
+// The formatting bands, by magnitude: the first whose lower bound the value
+// reaches applies. A fixed band writes whole numbers and turns scientific past
+// `precision` integer digits; the others write `precision` significant digits
+// (and turn scientific below 0.0001).
+struct Band {
+    float from;
+    bool fixed;
+    int precision;
+    int digits;
+};
+constexpr Band kBands[] = {
+    {10000.0f, true, 7, 0},
+    {1000.0f, false, 5, 5},
+    {10.0f, false, 4, 4},
+    {0.0f, false, 3, 3},
+};
+
 std::string Format(float value, char separator, LeadingDigitsFn leadingDigits)
 {
-    // Never produced by a calculation; written as the runtime has always
-    // written them rather than as nonsense digits.
+    // Never produced by a calculation; spelt out rather than turned into
+    // nonsense digits.
     if (!std::isfinite(value)) [[unlikely]]
         return std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
     const float m = value < 0 ? -value : value;
-    bool fixed = false;
-    int precision, digits;
-    if (m >= 10000.0f) {
-        fixed = true;
-        precision = 7;
-        digits = 0;
-    } else if (m >= 1000.0f) {
-        precision = digits = 5;
-    } else if (m >= 10.0f) {
-        precision = digits = 4;
-    } else {
-        precision = digits = 3;
-    }
+    const Band& band = *std::find_if(std::begin(kBands), std::end(kBands),
+                                     [m](const Band& b) { return m >= b.from; });
+    const bool fixed = band.fixed;
+    const int precision = band.precision;
+    const int digits = band.digits;
 
     Decimal v{};
     if (m != 0.0f) {

@@ -51,23 +51,6 @@ public:
     virtual void SetSelText(std::u16string_view text) = 0;  // replaces the selection, caret after it
 };
 
-// A plain in-memory field, for tests and for anything without a widget.
-class MemoryEditField : public EditField {
-public:
-    explicit MemoryEditField(std::u16string text = {}, int selStart = -1, int selLength = 0);
-    std::u16string Text() const override { return text_; }
-    int SelStart() const override { return selStart_; }
-    int SelLength() const { return selLength_; }
-    void SetSelStart(int position) override;
-    void SetSelLength(int length) override;
-    void SetSelText(std::u16string_view text) override;
-
-private:
-    std::u16string text_;
-    int selStart_;
-    int selLength_;
-};
-
 // Decides what one keystroke does in a numeric field. key is in and out:
 // setting it to u'\0' discards the keystroke. A typed ',' or '.' becomes the
 // decimal separator and is inserted here (with a leading "0" when it would

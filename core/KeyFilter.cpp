@@ -1,31 +1,6 @@
-#include <algorithm>
-#include <utility>
-
 #include "Functions.h"
 
 namespace tarnela {
-
-MemoryEditField::MemoryEditField(std::u16string text, int selStart, int selLength)
-    : text_(std::move(text)), selStart_(0), selLength_(0) {
-    const int size = static_cast<int>(text_.size());
-    selStart_ = selStart < 0 ? size : std::min(selStart, size);
-    SetSelLength(selLength);
-}
-
-void MemoryEditField::SetSelStart(int position) {
-    selStart_ = std::clamp(position, 0, static_cast<int>(text_.size()));
-    selLength_ = 0;
-}
-
-void MemoryEditField::SetSelLength(int length) {
-    selLength_ = std::clamp(length, 0, static_cast<int>(text_.size()) - selStart_);
-}
-
-void MemoryEditField::SetSelText(std::u16string_view text) {
-    text_.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), text);
-    selStart_ += static_cast<int>(text.size());
-    selLength_ = 0;
-}
 
 void NumericKeyFilter(EditField& field, char16_t& key, bool allowMinus, bool noFraction,
                       char decimalSeparator) {

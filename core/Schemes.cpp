@@ -23,11 +23,26 @@ constexpr Op kOps22[] = {"AA1", "AA2", "A1",  "A2",  "BB1", "BB2", "B1",  "B2", 
                          "V13", "V14", "V21", "V22", "V23", "V24", "V31", "V32", "V33", "V34",
                          "V41", "V42", "V43", "V44", "AA",  "A",   "BB",  "B"};
 
-constexpr RangeTest kRanges10[] = {{0, 1, 4}};
-constexpr RangeTest kRanges11[] = {{0, 1, 8}, {2, 3, 9}};
-constexpr RangeTest kRanges20[] = {{0, 1, 8}, {2, 3, 9}};
-constexpr RangeTest kRanges21[] = {{0, 1, 14}, {2, 3, 15}, {4, 5, 16}};
-constexpr RangeTest kRanges22[] = {{0, 1, 24}, {2, 3, 25}, {4, 5, 26}, {6, 7, 27}};
+// A range test named by its operands: the argument's two nodes and its query.
+// A name missing from the reading order stops the build.
+template <std::size_t N>
+consteval RangeTest Range(const Op (&ops)[N], Op firstNode, Op secondNode, Op query) {
+    auto at = [&ops](Op name) {
+        for (std::size_t i = 0; i < N; ++i)
+            if (ops[i] == name) return static_cast<int>(i);
+        throw "operand not in the reading order";
+    };
+    return {at(firstNode), at(secondNode), at(query)};
+}
+
+// Tested in the reading order of the nodes: outer arguments first.
+constexpr RangeTest kRanges10[] = {Range(kOps10, "A1_1", "A1_2", "A")};
+constexpr RangeTest kRanges11[] = {Range(kOps11, "A1", "A2", "A"), Range(kOps11, "B1", "B2", "B")};
+constexpr RangeTest kRanges20[] = {Range(kOps20, "BB1", "BB2", "BB"), Range(kOps20, "B1", "B2", "B")};
+constexpr RangeTest kRanges21[] = {Range(kOps21, "A1", "A2", "A"), Range(kOps21, "BB1", "BB2", "BB"),
+                                   Range(kOps21, "B1", "B2", "B")};
+constexpr RangeTest kRanges22[] = {Range(kOps22, "AA1", "AA2", "AA"), Range(kOps22, "A1", "A2", "A"),
+                                   Range(kOps22, "BB1", "BB2", "BB"), Range(kOps22, "B1", "B2", "B")};
 
 constexpr std::size_t kMaxOperands = std::size(kOps22);
 

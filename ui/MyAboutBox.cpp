@@ -2,42 +2,29 @@
 
 #include "ui_MyAboutBox.h"
 
+#include "Fonts.h"
 #include "Images.h"
 #include "Shell.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPixmap>
-
-#include <cstring>
-#include <string>
 
 using namespace tarnela;
 
 TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
     : QDialog(parent), ui(std::make_unique<Ui::AboutBoxMy>())
 {
+    // The form's font, MS Sans Serif where installed, 11 pixels high; every
+    // label takes it, the three captions in bold. Set before the controls
+    // exist, so that they are made with it rather than changed to it.
+    setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(420, 184);
-
-    // The form's font, MS Sans Serif where installed, 11 pixels high; every
-    // label takes it, the three captions in bold. The usual desktop faces run
-    // wider, so their condensed width stands in, as in the main window.
-    const QString family = QStringLiteral("MS Sans Serif");
-    QFont font;
-    if (QFontDatabase::hasFamily(family)) {
-        font = QFont(family);
-    } else {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setStretch(QFont::Condensed);
-    }
-    font.setPixelSize(11);
-    setFont(font);
 
     // Bevels: a sunken line along one edge of their box.
     ui->Bevel1->setShape(TBevel::Shape::LeftLine);
@@ -89,17 +76,12 @@ void TAboutBoxMy::FormCreate(const QString& exeName)
 // The string `entry` of the first translation's table; empty when absent.
 QString TAboutBoxMy::QueryString(const char* entry)
 {
-    std::uint16_t pair[2];
-    std::memcpy(pair, fTranslation, sizeof pair);
-    fQuery = QString::asprintf("\\StringFileInfo\\%04x%04x\\%s", unsigned(pair[0]),
-                               unsigned(pair[1]), entry);
+    fQuery = StringFileInfoPath(fTranslation, entry);
     fValue = nullptr;
     fLen = 0;
-    if (!VerQueryValue(fBlock.constData(), fSize, fQuery, &fValue, &fLen) || fLen == 0)
+    if (!VerQueryValue(fBlock.constData(), fSize, fQuery, &fValue, &fLen))
         return QString();
-    std::u16string text(fLen - 1, u'\0');  // without the NUL
-    std::memcpy(text.data(), fValue, (fLen - 1) * sizeof(char16_t));
-    return QString::fromStdU16String(text);
+    return VersionString(fValue, fLen);
 }
 
 // The emblem comes drawn to the size of its box and, as name@2x.png, to twice

@@ -35,7 +35,6 @@ public:
     // site's root page over plain HTTP.
     void SetWebSite(const QString& host);
     void SetEmail(const QString& address);
-    QUrl WebSiteUrl() const { return fWebSite; }
 
 protected:
     std::unique_ptr<Ui::AboutBoxMy> ui;

@@ -1,10 +1,14 @@
 #include "uMain.h"
 
+#include "ui_Inter10.h"
+#include "ui_Inter11.h"
+#include "ui_Inter20.h"
+#include "ui_Inter21.h"
+#include "ui_Inter22.h"
 #include "ui_uMain.h"
 
 #include <QAccessible>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,13 +18,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "Application.h"
 #include "BlockPaste.h"
 #include "FieldAdapter.h"
+#include "Fonts.h"
 #include "FormatSettings.h"
 #include "Functions.h"
 #include "Images.h"
@@ -36,7 +41,7 @@ TfMain* fMain = nullptr;
 
 namespace {
 
-std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
+constexpr std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
 
 QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -61,7 +66,78 @@ bool IsResult(QStringView operand) { return operand == u"V"; }
 
 }  // namespace
 
+// Creates a scheme's panel from its own form, as a child of parent.
+template <class Form>
+QWidget* CreatePanel(QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    Form().setupUi(panel);
+    return panel;
+}
+
+// The window's side of each scheme, in the order of the menu: the panel and
+// its place, the menu item and toolbar button with their handler, the
+// calculation, the window's outer size (frame included), the place of
+// bInterpolate and the change handlers of the mirrored fields. The result
+// field is the panel's "V".
+struct TfMain::SchemeEntry {
+    struct Mirror {
+        const char16_t* operand;
+        void (TfMain::*change)();
+    };
+    Scheme scheme;
+    QWidget* (*createPanel)(QWidget* parent);
+    int panelLeft, panelTop;
+    QAction* Ui::TfMain::*menuItem;
+    QAction* Ui::TfMain::*toolButton;
+    void (TfMain::*click)();
+    void (TfMain::*calc)();
+    int outerWidth, outerHeight;
+    int buttonLeft, buttonTop;
+    std::span<const Mirror> mirrors;
+};
+
+const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme) {
+    using U = Ui::TfMain;
+    using M = SchemeEntry::Mirror;
+    static constexpr M kMirrors20[] = {{u"B1", &TfMain::ed20_B1Change}, {u"B2", &TfMain::ed20_B2Change},
+                                       {u"B3", &TfMain::ed20_B3Change}, {u"B4", &TfMain::ed20_B4Change}};
+    static constexpr M kMirrors21[] = {{u"B1", &TfMain::ed21_B1Change}, {u"B2", &TfMain::ed21_B2Change},
+                                       {u"B3", &TfMain::ed21_B3Change}, {u"B4", &TfMain::ed21_B4Change}};
+    static constexpr M kMirrors22[] = {{u"A1", &TfMain::ed22_A1Change}, {u"A2", &TfMain::ed22_A2Change},
+                                       {u"A3", &TfMain::ed22_A3Change}, {u"A4", &TfMain::ed22_A4Change},
+                                       {u"B1", &TfMain::ed22_B1Change}, {u"B2", &TfMain::ed22_B2Change},
+                                       {u"B3", &TfMain::ed22_B3Change}, {u"B4", &TfMain::ed22_B4Change}};
+    static constexpr SchemeEntry kEntries[] = {
+        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, &U::nInter10, &U::tbInter10, &TfMain::nInter10Click,
+         &TfMain::Calc10, 264, 243, 67, 138, {}},
+        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, &U::nInter11, &U::tbInter11, &TfMain::nInter11Click,
+         &TfMain::Calc11, 264, 264, 67, 160, {}},
+        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, &U::nInter20, &U::tbInter20, &TfMain::nInter20Click,
+         &TfMain::Calc20, 317, 232, 94, 128, kMirrors20},
+        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, &U::nInter21, &U::tbInter21, &TfMain::nInter21Click,
+         &TfMain::Calc21, 372, 288, 122, 184, kMirrors21},
+        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, &U::nInter22, &U::tbInter22, &TfMain::nInter22Click,
+         &TfMain::Calc22, 426, 336, 149, 232, kMirrors22},
+    };
+    static_assert(std::size(kEntries) == kAllSchemes.size());
+    static_assert([] {
+        for (std::size_t i = 0; i < kAllSchemes.size(); ++i)
+            if (kEntries[i].scheme != kAllSchemes[i]) return false;
+        return true;
+    }(), "one row per scheme, in the order of kAllSchemes");
+    return kEntries[IndexOf(scheme)];
+}
+
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfMain>()) {
+    // Font and colours before the controls: made after, they take them as
+    // they are, which spares a pass of change events over every child.
+    setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
+    QPalette window = palette();
+    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
+    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
+    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
+    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
+    setPalette(window);
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -76,13 +152,16 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->StatusBar1->addPermanentWidget(labStatus, 1);
     ui->StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
 
+    // Handlers. Each runs under Guard: nothing it throws reaches Qt.
+    auto bind = [this](QAction* action, void (TfMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
+    };
     // The toolbar: fixed buttons with the images compiled in, no hints (no
-    // hint texts are defined).
+    // hint texts are defined). A menu item and its toolbar button share one
+    // handler; the button is named after its action and read out by the
+    // menu item's caption.
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    const std::pair<QAction*, QAction*> schemeActions[] = {
-        {ui->nInter10, ui->tbInter10}, {ui->nInter11, ui->tbInter11}, {ui->nInter20, ui->tbInter20},
-        {ui->nInter21, ui->tbInter21}, {ui->nInter22, ui->tbInter22}, {ui->N4, ui->tbAbout}};
-    for (const auto& [menuItem, toolAction] : schemeActions) {
+    auto command = [&](QAction* menuItem, QAction* toolAction, void (TfMain::*handler)()) {
         // tbInter10 shows :/toolbar/inter10.png, tbAbout :/toolbar/about.png.
         const QString image = toolAction->objectName().mid(2).toLower();
         toolAction->setIcon(PngIcon({QStringLiteral(":/toolbar/%1.png").arg(image)}));
@@ -92,97 +171,87 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
             button->setAccessibleName(menuItem->text());
             button->installEventFilter(this);
         }
+        bind(menuItem, handler);
+        bind(toolAction, handler);
+    };
+    for (Scheme scheme : kAllSchemes) {
+        const SchemeEntry& entry = Entry(scheme);
+        command(ui.get()->*entry.menuItem, ui.get()->*entry.toolButton, entry.click);
     }
+    command(ui->N4, ui->tbAbout, &TfMain::tbAboutClick);
     // The gap before the About button has a width of its own, not the style's.
     for (QAction* action : ui->ToolBar1->actions())
         if (action->isSeparator())
             if (QWidget* gap = ui->ToolBar1->widgetForAction(action)) gap->setFixedWidth(ml::kToolSeparatorWidth);
-
-    // Handlers. Each runs under Guard: nothing it throws reaches Qt.
-    auto bind = [this](QAction* action, void (TfMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
-    };
-    // A menu item and its toolbar button share one handler.
-    const std::tuple<QAction*, QAction*, void (TfMain::*)()> commands[] = {
-        {ui->nInter10, ui->tbInter10, &TfMain::nInter10Click},
-        {ui->nInter11, ui->tbInter11, &TfMain::nInter11Click},
-        {ui->nInter20, ui->tbInter20, &TfMain::nInter20Click},
-        {ui->nInter21, ui->tbInter21, &TfMain::nInter21Click},
-        {ui->nInter22, ui->tbInter22, &TfMain::nInter22Click},
-        {ui->N4, ui->tbAbout, &TfMain::tbAboutClick}};
-    for (const auto& [menuItem, toolAction, handler] : commands) {
-        bind(menuItem, handler);
-        bind(toolAction, handler);
-    }
     bind(ui->nQuit, &TfMain::nQuitClick);
     connect(ui->bInterpolate, &QPushButton::clicked, this,
             [this] { Guard([this] { bInterpolateClick(); }); });
-
-    // textChanged, not textEdited: a twin follows programmatic changes too.
-    auto mirror = [this](QLineEdit* edit, void (TfMain::*handler)()) {
-        connect(edit, &QLineEdit::textChanged, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
-    };
-    mirror(ui->ed20_B1, &TfMain::ed20_B1Change);
-    mirror(ui->ed20_B2, &TfMain::ed20_B2Change);
-    mirror(ui->ed20_B3, &TfMain::ed20_B3Change);
-    mirror(ui->ed20_B4, &TfMain::ed20_B4Change);
-    mirror(ui->ed21_B1, &TfMain::ed21_B1Change);
-    mirror(ui->ed21_B2, &TfMain::ed21_B2Change);
-    mirror(ui->ed21_B3, &TfMain::ed21_B3Change);
-    mirror(ui->ed21_B4, &TfMain::ed21_B4Change);
-    mirror(ui->ed22_A1, &TfMain::ed22_A1Change);
-    mirror(ui->ed22_A2, &TfMain::ed22_A2Change);
-    mirror(ui->ed22_A3, &TfMain::ed22_A3Change);
-    mirror(ui->ed22_A4, &TfMain::ed22_A4Change);
-    mirror(ui->ed22_B1, &TfMain::ed22_B1Change);
-    mirror(ui->ed22_B2, &TfMain::ed22_B2Change);
-    mirror(ui->ed22_B3, &TfMain::ed22_B3Change);
-    mirror(ui->ed22_B4, &TfMain::ed22_B4Change);
-
-    // The fields of each scheme, found by prefix and operand name.
-    for (Scheme scheme : kAllSchemes) {
-        const SchemeDef& def = GetScheme(scheme);
-        auto& fields = operandFields_[IndexOf(scheme)];
-        for (std::string_view operand : def.operands)
-            fields.push_back(findChild<QLineEdit*>(FromView(def.fieldPrefix) + FromView(operand)));
-    }
-    // Every field but the results passes the key filter.
-    for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
-        const QString name = edit->objectName();
-        const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
-        if (IsResult(operand)) continue;
-        edit->installEventFilter(this);
-        filteredFields_.push_back(edit);
-    }
-    // A spreadsheet block pasted into any editable field spreads over its panel.
-    auto* blockPaste = new BlockPasteFilter([this](QLineEdit*, int misfits) { BlockPasted(misfits); }, this);
-    for (QLineEdit* edit : filteredFields_) blockPaste->Watch(edit);
+    // A spreadsheet block pasted into an editable field spreads over its panel.
+    blockPaste_ = new BlockPasteFilter([this](QLineEdit*, int misfits) { BlockPasted(misfits); }, this);
 
     ApplyLook();
     ShowScheme(ml::kStartScheme);
 }
 
+QWidget* TfMain::Panel(Scheme scheme) {
+    PanelState& state = panels_[IndexOf(scheme)];
+    if (state.panel) return state.panel;
+
+    // Only the panel on show is built at start-up; each of the others when it
+    // is first shown or asked for. Its texts start empty either way.
+    const SchemeEntry& entry = Entry(scheme);
+    QWidget* panel = entry.createPanel(ui->ClientArea);
+    panel->hide();
+    panel->move(entry.panelLeft, entry.panelTop);
+    state.panel = panel;
+
+    for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        const QString name = edit->objectName();
+        const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
+        if (IsResult(operand)) {
+            SetBase(edit, ml::kResultColour);
+            state.result = edit;
+            continue;
+        }
+        if (IsOuterArgument(operand))
+            SetBase(edit, ml::kOuterArgumentColour);
+        else if (!IsTableValue(operand))
+            SetBase(edit, ml::kInnerArgumentColour);
+        // Every field but the result passes the key filter.
+        edit->installEventFilter(this);
+        blockPaste_->Watch(edit);
+    }
+
+    // The operand fields in the engine's reading order.
+    const SchemeDef& def = GetScheme(scheme);
+    for (std::string_view operand : def.operands)
+        state.operands.push_back(Field(scheme, FromView(operand)));
+
+    // textChanged, not textEdited: a twin follows programmatic changes too.
+    for (const SchemeEntry::Mirror& mirror : entry.mirrors) {
+        const auto change = mirror.change;
+        connect(Field(scheme, mirror.operand), &QLineEdit::textChanged, this,
+                [this, change] { Guard([&] { (this->*change)(); }); });
+    }
+    return panel;
+}
+
+QLineEdit* TfMain::Field(Scheme scheme, QStringView operand) {
+    const QString name = FromView(GetScheme(scheme).fieldPrefix) + operand.toString();
+    return Panel(scheme)->findChild<QLineEdit*>(name, Qt::FindDirectChildrenOnly);
+}
+
+QLineEdit* TfMain::FieldNamed(QStringView objectName) {
+    for (Scheme scheme : kAllSchemes) {
+        const QString prefix = FromView(GetScheme(scheme).fieldPrefix);
+        if (objectName.startsWith(prefix)) return Field(scheme, objectName.mid(prefix.size()));
+    }
+    return nullptr;
+}
+
 TfMain::~TfMain() = default;
 
 void TfMain::ApplyLook() {
-    QFont font;
-    if (QFontDatabase::hasFamily(QString::fromLatin1(ml::kFontFamily))) {
-        font = QFont(QString::fromLatin1(ml::kFontFamily));
-    } else {
-        // The usual desktop faces run wider than Tahoma: their condensed width
-        // keeps a result such as "0,00123" inside its 50-pixel field.
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setStretch(ml::kSubstituteFontStretch);
-    }
-    font.setPixelSize(ml::kFontPixelSize);
-    setFont(font);
-
-    QPalette window = palette();
-    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
-    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
-    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
-    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
-    setPalette(window);
     ui->ClientArea->setAutoFillBackground(true);
 
     // Edges above and below the toolbar and above the status bar: plain
@@ -194,17 +263,6 @@ void TfMain::ApplyLook() {
         (*line)->setFrameShape(QFrame::HLine);
         (*line)->setFrameShadow(QFrame::Plain);
         (*line)->setPalette(edge);
-    }
-
-    for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
-        const QString name = edit->objectName();
-        const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
-        if (IsResult(operand))
-            SetBase(edit, ml::kResultColour);
-        else if (IsOuterArgument(operand))
-            SetBase(edit, ml::kOuterArgumentColour);
-        else if (!IsTableValue(operand))
-            SetBase(edit, ml::kInnerArgumentColour);
     }
 }
 
@@ -221,11 +279,9 @@ void TfMain::showEvent(QShowEvent* event) {
 }
 
 Scheme TfMain::CurrentScheme() const {
-    if (!ui->Inter10->isHidden()) return Scheme::S10;
-    if (!ui->Inter11->isHidden()) return Scheme::S11;
-    if (!ui->Inter20->isHidden()) return Scheme::S20;
-    if (!ui->Inter21->isHidden()) return Scheme::S21;
-    return Scheme::S22;
+    for (Scheme scheme : kAllSchemes)
+        if (const QWidget* panel = panels_[IndexOf(scheme)].panel; panel && !panel->isHidden()) return scheme;
+    return ml::kStartScheme;
 }
 
 QString TfMain::StatusText() const { return labStatus->text(); }
@@ -250,14 +306,15 @@ void TfMain::SetClientSize(int width, int height) {
 }
 
 void TfMain::ShowScheme(Scheme scheme) {
-    ui->Inter10->setVisible(scheme == Scheme::S10);
-    ui->Inter11->setVisible(scheme == Scheme::S11);
-    ui->Inter20->setVisible(scheme == Scheme::S20);
-    ui->Inter21->setVisible(scheme == Scheme::S21);
-    ui->Inter22->setVisible(scheme == Scheme::S22);
-    const auto& geometry = ml::GeometryOf(scheme);
-    SetClientSize(geometry.clientWidth(), geometry.clientHeight());
-    ui->bInterpolate->move(geometry.buttonLeft, geometry.buttonTop);
+    for (Scheme each : kAllSchemes) {
+        if (each == scheme)
+            Panel(each)->setVisible(true);
+        else if (QWidget* panel = panels_[IndexOf(each)].panel)
+            panel->setVisible(false);
+    }
+    const SchemeEntry& entry = Entry(scheme);
+    SetClientSize(entry.outerWidth - ml::kFrameWidth, entry.outerHeight - ml::kFrameHeight);
+    ui->bInterpolate->move(entry.buttonLeft, entry.buttonTop);
 }
 
 void TfMain::nInter10Click() { ShowScheme(Scheme::S10); }
@@ -272,22 +329,23 @@ void TfMain::tbAboutClick() {
     if (fAbout) fAbout->ShowModal();
 }
 
-void TfMain::ed20_B1Change() { CopyText(ui->ed20_B1, ui->ed20_B3); }
-void TfMain::ed20_B2Change() { CopyText(ui->ed20_B2, ui->ed20_B4); }
-void TfMain::ed20_B3Change() { CopyText(ui->ed20_B3, ui->ed20_B1); }
-void TfMain::ed20_B4Change() { CopyText(ui->ed20_B4, ui->ed20_B2); }
-void TfMain::ed21_B1Change() { CopyText(ui->ed21_B1, ui->ed21_B3); }
-void TfMain::ed21_B2Change() { CopyText(ui->ed21_B2, ui->ed21_B4); }
-void TfMain::ed21_B3Change() { CopyText(ui->ed21_B3, ui->ed21_B1); }
-void TfMain::ed21_B4Change() { CopyText(ui->ed21_B4, ui->ed21_B2); }
-void TfMain::ed22_A1Change() { CopyText(ui->ed22_A1, ui->ed22_A3); }
-void TfMain::ed22_A2Change() { CopyText(ui->ed22_A2, ui->ed22_A4); }
-void TfMain::ed22_A3Change() { CopyText(ui->ed22_A3, ui->ed22_A1); }
-void TfMain::ed22_A4Change() { CopyText(ui->ed22_A4, ui->ed22_A2); }
-void TfMain::ed22_B1Change() { CopyText(ui->ed22_B1, ui->ed22_B3); }
-void TfMain::ed22_B2Change() { CopyText(ui->ed22_B2, ui->ed22_B4); }
-void TfMain::ed22_B3Change() { CopyText(ui->ed22_B3, ui->ed22_B1); }
-void TfMain::ed22_B4Change() { CopyText(ui->ed22_B4, ui->ed22_B2); }
+// Each mirrored field copies its text to its twin.
+void TfMain::ed20_B1Change() { CopyText(Field(Scheme::S20, u"B1"), Field(Scheme::S20, u"B3")); }
+void TfMain::ed20_B2Change() { CopyText(Field(Scheme::S20, u"B2"), Field(Scheme::S20, u"B4")); }
+void TfMain::ed20_B3Change() { CopyText(Field(Scheme::S20, u"B3"), Field(Scheme::S20, u"B1")); }
+void TfMain::ed20_B4Change() { CopyText(Field(Scheme::S20, u"B4"), Field(Scheme::S20, u"B2")); }
+void TfMain::ed21_B1Change() { CopyText(Field(Scheme::S21, u"B1"), Field(Scheme::S21, u"B3")); }
+void TfMain::ed21_B2Change() { CopyText(Field(Scheme::S21, u"B2"), Field(Scheme::S21, u"B4")); }
+void TfMain::ed21_B3Change() { CopyText(Field(Scheme::S21, u"B3"), Field(Scheme::S21, u"B1")); }
+void TfMain::ed21_B4Change() { CopyText(Field(Scheme::S21, u"B4"), Field(Scheme::S21, u"B2")); }
+void TfMain::ed22_A1Change() { CopyText(Field(Scheme::S22, u"A1"), Field(Scheme::S22, u"A3")); }
+void TfMain::ed22_A2Change() { CopyText(Field(Scheme::S22, u"A2"), Field(Scheme::S22, u"A4")); }
+void TfMain::ed22_A3Change() { CopyText(Field(Scheme::S22, u"A3"), Field(Scheme::S22, u"A1")); }
+void TfMain::ed22_A4Change() { CopyText(Field(Scheme::S22, u"A4"), Field(Scheme::S22, u"A2")); }
+void TfMain::ed22_B1Change() { CopyText(Field(Scheme::S22, u"B1"), Field(Scheme::S22, u"B3")); }
+void TfMain::ed22_B2Change() { CopyText(Field(Scheme::S22, u"B2"), Field(Scheme::S22, u"B4")); }
+void TfMain::ed22_B3Change() { CopyText(Field(Scheme::S22, u"B3"), Field(Scheme::S22, u"B1")); }
+void TfMain::ed22_B4Change() { CopyText(Field(Scheme::S22, u"B4"), Field(Scheme::S22, u"B2")); }
 
 void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key) {
     LineEditField field(*sender);
@@ -333,6 +391,8 @@ bool TfMain::FilterKey(QLineEdit* edit, QKeyEvent* event) {
     return true;
 }
 
+QLineEdit* TfMain::ResultField(Scheme scheme) { Panel(scheme); return panels_[IndexOf(scheme)].result; }
+
 void TfMain::BlockPasted(int misfits) {
     if (misfits > 0) {
         pasteMessage_ = FromView(BlockMisfitMessage(misfits));
@@ -342,27 +402,10 @@ void TfMain::BlockPasted(int misfits) {
     }
 }
 
-QLineEdit* TfMain::ResultField(Scheme scheme) const {
-    switch (scheme) {
-    case Scheme::S10: return ui->ed10_V;
-    case Scheme::S11: return ui->ed11_V;
-    case Scheme::S20: return ui->ed20_V;
-    case Scheme::S21: return ui->ed21_V;
-    case Scheme::S22: break;
-    }
-    return ui->ed22_V;
-}
-
 void TfMain::bInterpolateClick() {
     const Scheme scheme = CurrentScheme();
     ResultField(scheme)->setText(QString());
-    switch (scheme) {
-    case Scheme::S10: Calc10(); break;
-    case Scheme::S11: Calc11(); break;
-    case Scheme::S20: Calc20(); break;
-    case Scheme::S21: Calc21(); break;
-    case Scheme::S22: Calc22(); break;
-    }
+    (this->*Entry(scheme).calc)();
     SetStatusText(QString());
 }
 
@@ -375,7 +418,8 @@ void TfMain::Calc22() { CalcScheme(Scheme::S22); }
 // Reads the panel's fields in the reading order, lets the engine validate and
 // evaluate them, and shows what it returns.
 void TfMain::CalcScheme(Scheme scheme) {
-    const auto& fields = operandFields_[IndexOf(scheme)];
+    Panel(scheme);
+    const auto& fields = panels_[IndexOf(scheme)].operands;
     std::vector<std::string> texts;
     texts.reserve(fields.size());
     for (const QLineEdit* field : fields) texts.push_back(field->text().toStdString());

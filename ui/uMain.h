@@ -16,6 +16,10 @@ class QLabel;
 class QFrame;
 class QKeyEvent;
 
+namespace tarnela {
+class BlockPasteFilter;
+}
+
 namespace Ui {
 class TfMain;
 }
@@ -30,6 +34,16 @@ public:
     tarnela::Scheme CurrentScheme() const;
     // The one status text.
     QString StatusText() const;
+
+    // A scheme's panel, created on first use: at start-up only the panel on
+    // show is built. Code and tests reach a panel that may not exist yet
+    // through these three, never through findChild on the window.
+    QWidget* Panel(tarnela::Scheme scheme);
+    // A field of a scheme's panel by operand name ("A1", "B3", "V"), the
+    // panel created if need be; nullptr when the panel has no such field.
+    QLineEdit* Field(tarnela::Scheme scheme, QStringView operand);
+    // The same by the field's object name ("ed20_B1").
+    QLineEdit* FieldNamed(QStringView objectName);
 
     // Event handlers, bound in the constructor. A handler may throw: the
     // connections run them under tarnela::Guard.
@@ -68,6 +82,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the window knows of one scheme: its panel, commands, handlers and
+    // sizes; one row per scheme in uMain.cpp.
+    struct SchemeEntry;
+    static const SchemeEntry& Entry(tarnela::Scheme scheme);
+
     void ShowScheme(tarnela::Scheme scheme);
     void SetClientSize(int width, int height);
     void SetStatusText(const QString& text);
@@ -80,7 +99,7 @@ private:
     void Calc22();
     void CalcScheme(tarnela::Scheme scheme);
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);
-    QLineEdit* ResultField(tarnela::Scheme scheme) const;
+    QLineEdit* ResultField(tarnela::Scheme scheme);
 
     bool FilterKey(QLineEdit* edit, QKeyEvent* event);
     // After a spreadsheet block was pasted into a field.
@@ -91,10 +110,14 @@ private:
     QFrame* toolBarTopEdge_ = nullptr;
     QFrame* toolBarBottomEdge_ = nullptr;
     QFrame* statusBarEdge_ = nullptr;
-    // Per scheme: the operand fields in the reading order.
-    std::array<std::vector<QLineEdit*>, 5> operandFields_;
-    std::vector<QLineEdit*> filteredFields_;
+    struct PanelState {
+        QWidget* panel = nullptr;  // until first used
+        std::vector<QLineEdit*> operands;  // in the reading order
+        QLineEdit* result = nullptr;
+    };
+    std::array<PanelState, tarnela::kAllSchemes.size()> panels_;
     bool centred_ = false;
+    tarnela::BlockPasteFilter* blockPaste_ = nullptr;  // watches each panel's editable fields
     // The message of the last block that did not fit, cleared by one that does.
     QString pasteMessage_;
 };

@@ -1,12 +1,8 @@
 // The program's own start-up, as app/main.cpp runs it, with the paint probe.
 #include "Application.h"
 #include "PaintProbe.h"
-#include "SysUtils.h"
-#ifdef TARNELA_HAVE_STARTUP
 #include "Startup.h"
-#else
-#include "uMain.h"
-#endif
+#include "SysUtils.h"
 
 using tarnela::Application;
 
@@ -15,12 +11,7 @@ int main(int /*argc*/, char* argv[]) {
     PaintProbe probe;
     application.installEventFilter(&probe);
     try {
-#ifdef TARNELA_HAVE_STARTUP
         tarnela::StartUp();
-#else
-        Application->SetTitle(QStringLiteral("Тарнела"));
-        Application->CreateForm(fMain);
-#endif
         Application->Run();
     } catch (const tarnela::Exception& error) {
         Application->ShowException(error);

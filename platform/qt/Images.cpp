@@ -12,7 +12,7 @@ QImage ReadPng(const QString& fileName) {
     return reader.read();
 }
 
-QIcon PngIcon(std::initializer_list<QString> fileNames) {
+QIcon PngIcon(const QStringList& fileNames) {
     QIcon icon;
     for (const QString& name : fileNames) {
         const QImage image = ReadPng(name);

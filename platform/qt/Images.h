@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QString>
 
-#include <initializer_list>
+#include <QStringList>
 
 namespace tarnela {
 
@@ -17,6 +17,6 @@ namespace tarnela {
 QImage ReadPng(const QString& fileName);
 
 // An icon made of PNG files, one per size.
-QIcon PngIcon(std::initializer_list<QString> fileNames);
+QIcon PngIcon(const QStringList& fileNames);
 
 }  // namespace tarnela

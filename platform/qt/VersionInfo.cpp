@@ -6,6 +6,7 @@
 #include <cstring>
 #include <elf.h>
 #include <optional>
+#include <string>
 
 namespace tarnela {
 namespace {
@@ -186,6 +187,19 @@ bool VerQueryValue(const void* block, std::uint32_t blockSize, const QString& su
     *buffer = b + node->value;
     *len = node->valueLength;
     return true;
+}
+
+QString StringFileInfoPath(const void* translation, const char* entry) {
+    std::uint16_t pair[2];
+    std::memcpy(pair, translation, sizeof pair);
+    return QString::asprintf("\\StringFileInfo\\%04x%04x\\%s", unsigned(pair[0]), unsigned(pair[1]), entry);
+}
+
+QString VersionString(const void* value, std::uint32_t len) {
+    if (value == nullptr || len == 0) return QString();
+    std::u16string text(len - 1, u'\0');  // without the NUL
+    std::memcpy(text.data(), value, (len - 1) * sizeof(char16_t));
+    return QString::fromStdU16String(text);
 }
 
 }  // namespace tarnela

@@ -1,8 +1,8 @@
 // Version data of an executable file: the name, version and description that
 // the build stores in the program's own file (section ".tarnela_version", see
-// resources/version/make_version_data.py for the layout), read the way a
-// version resource is read: ask for the size, copy the data into a block of
-// one's own, then query values in it by path.
+// resources/version/make_version_data.py for the layout). Reading takes three
+// steps: ask for the size, copy the data into a block of one's own, then query
+// values in it by path.
 #pragma once
 
 #include <QString>
@@ -33,5 +33,12 @@ bool GetFileVersionInfo(const QString& fileName, std::uint32_t handle, std::uint
 // malformed; `blockSize` bounds every read.
 bool VerQueryValue(const void* block, std::uint32_t blockSize, const QString& subBlock,
                    const void** buffer, std::uint32_t* len);
+
+// The path of string `entry` in the table of one (language, code page) pair,
+// as VerQueryValue finds the pairs at "\\VarFileInfo\\Translation".
+QString StringFileInfoPath(const void* translation, const char* entry);
+
+// The text of a string value that VerQueryValue found (`len` counts the NUL).
+QString VersionString(const void* value, std::uint32_t len);
 
 }  // namespace tarnela

@@ -9,7 +9,6 @@ set(good_emails "info@example.org" "first.last+tag@mail.example.org")
 set(bad_emails "" "info" "@example.org" "info@" "info@http://example.org"
     "a b@example.org" "info@example.org>" "mailto:info@example.org")
 
-set(failures 0)
 function(expect setting value accepted)
   execute_process(COMMAND ${CMAKE_COMMAND} "-D${setting}=${value}" -P ${SETTINGS}
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)

@@ -22,6 +22,10 @@
 
 using tarnela::Application;
 
+// The ways the user closes the About window.
+enum class Closing { OkClicked, ReturnKey, EscapeKey, WindowClosed };
+Q_DECLARE_METATYPE(Closing)
+
 namespace {
 
 // Runs `whileShown` once the modal window is up, then returns what
@@ -173,26 +177,26 @@ private slots:
 
     void closing_data()
     {
-        QTest::addColumn<int>("how");
+        QTest::addColumn<Closing>("how");
         QTest::addColumn<int>("result");
-        QTest::newRow("OK clicked") << 0 << int(QDialog::Accepted);
-        QTest::newRow("Return, OK is the default") << 1 << int(QDialog::Accepted);
-        QTest::newRow("Escape") << 2 << int(QDialog::Rejected);
-        QTest::newRow("window closed") << 3 << int(QDialog::Rejected);
+        QTest::newRow("OK clicked") << Closing::OkClicked << int(QDialog::Accepted);
+        QTest::newRow("Return, OK is the default") << Closing::ReturnKey << int(QDialog::Accepted);
+        QTest::newRow("Escape") << Closing::EscapeKey << int(QDialog::Rejected);
+        QTest::newRow("window closed") << Closing::WindowClosed << int(QDialog::Rejected);
     }
     void closing()
     {
-        QFETCH(int, how);
+        QFETCH(Closing, how);
         QFETCH(int, result);
         for (int round = 0; round < 2; ++round) {  // and it opens again
             const int r = ShowAndRun([&] {
                 auto* ok = fAbout->findChild<QPushButton*>("bOK");
                 QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ok));
                 switch (how) {
-                case 0: QTest::mouseClick(ok, Qt::LeftButton); break;
-                case 1: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); break;
-                case 2: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
-                case 3: fAbout->close(); break;
+                case Closing::OkClicked: QTest::mouseClick(ok, Qt::LeftButton); break;
+                case Closing::ReturnKey: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); break;
+                case Closing::EscapeKey: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+                case Closing::WindowClosed: fAbout->close(); break;
                 }
                 if (fAbout->isVisible())  // keep the test from hanging on a failure
                     fAbout->done(-7);

@@ -36,11 +36,7 @@ QString QueryText(const QByteArray& block, const QString& path, bool* found = nu
     const bool ok = VerQueryValue(block.constData(), std::uint32_t(block.size()), path, &value, &len);
     if (found)
         *found = ok;
-    if (!ok || len == 0)
-        return {};
-    std::u16string s(len - 1, u'\0');
-    std::memcpy(s.data(), value, (len - 1) * 2);
-    return QString::fromStdU16String(s);
+    return ok ? VersionString(value, len) : QString();
 }
 
 }  // namespace

@@ -203,3 +203,11 @@ TEST_F(CompiledLocale, ConversionIgnoresTheProcessLocale) {
     ASSERT_TRUE(commaOk);
     EXPECT_EQ(commaValue, 2.5L);
 }
+
+// The one rule for a separator, from the locale or from tarnela-calc's option.
+TEST(FormatSettings, UsableSeparators) {
+    for (const char* good : {",", ".", "/", "'", ":", "_", "~"})
+        EXPECT_TRUE(IsUsableDecimalSeparator(good)) << good;
+    for (const char* bad : {"", ",,", "5", "+", "-", "e", "E", "x", " ", "\t", "\x7f", "ж", "\xd9\xab"})
+        EXPECT_FALSE(IsUsableDecimalSeparator(bad)) << bad;
+}

@@ -246,7 +246,7 @@ TEST(LinearInterpFaults, RaisedAsErrors)
     }
 }
 
-TEST(LinearInterpFaults, MessagesAreTheRuntimes)
+TEST(LinearInterpFaults, OverflowCarriesTheUserMessage)
 {
     try {
         LinearInterp(1, 1.0000001f, 1.0f, 1e38f, -1e38f);

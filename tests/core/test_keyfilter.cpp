@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "Functions.h"
+#include "MemoryEditField.h"
 
 using namespace tarnela;
+using tarnela::test::MemoryEditField;
 
 namespace {
 
@@ -28,31 +30,6 @@ std::string Utf8(const std::u16string& s) {
 }
 
 }  // namespace
-
-TEST(MemoryEditField, CaretSelectionAndReplacement) {
-    MemoryEditField f(u"12345");
-    EXPECT_EQ(f.SelStart(), 5) << "-1 puts the caret at the end";
-    EXPECT_EQ(f.SelLength(), 0);
-
-    MemoryEditField g(u"12345", 1, 3);
-    g.SetSelText(u"ab");
-    EXPECT_EQ(g.Text(), u"1ab5");
-    EXPECT_EQ(g.SelStart(), 3);
-    EXPECT_EQ(g.SelLength(), 0);
-
-    g.SetSelStart(99);
-    EXPECT_EQ(g.SelStart(), 4);
-    g.SetSelStart(-3);
-    EXPECT_EQ(g.SelStart(), 0);
-    g.SetSelLength(99);
-    EXPECT_EQ(g.SelLength(), 4);
-    g.SetSelStart(2);
-    EXPECT_EQ(g.SelLength(), 0) << "moving the caret empties the selection";
-
-    MemoryEditField h(u"12", 7, 5);
-    EXPECT_EQ(h.SelStart(), 2);
-    EXPECT_EQ(h.SelLength(), 0);
-}
 
 TEST(NumericKeyFilter, Keystrokes) {
     const KeyCase cases[] = {

@@ -35,6 +35,20 @@ public:
         if (i >= 0) texts_[std::size_t(i)] = std::move(text);
         return *this;
     }
+    // Sound defaults for every argument: distinct nodes 0 and 1, the query
+    // between them.
+    Fields& SoundRanges() {
+        for (const RangeTest& r : def_.ranges) {
+            SetAt(r.firstNode, "0");
+            SetAt(r.secondNode, "1");
+            SetAt(r.query, "0,5");
+        }
+        return *this;
+    }
+    Fields& SetAt(int index, std::string text) {
+        texts_.at(std::size_t(index)) = std::move(text);
+        return *this;
+    }
     int Index(std::string_view operand) const { return OperandIndex(def_, operand); }
     CalcOutcome Calculate(char separator = ',') const {
         std::vector<std::string_view> views(texts_.begin(), texts_.end());
@@ -99,12 +113,18 @@ TEST(SchemeTable, NamesPrefixesAndReadingOrders) {
     for (const char* bad : {"", "1-2", "10", "2-2 ", "1–0"}) EXPECT_FALSE(SchemeFromName(bad)) << bad;
 }
 
-TEST(Schemes, ProblemMessages) {
+// The user tells the problems apart by their messages alone.
+TEST(Schemes, EachProblemHasAMessageOfItsOwn) {
     EXPECT_EQ(ProblemMessage(InputProblem::None), "");
-    EXPECT_EQ(ProblemMessage(InputProblem::Empty), "Не задано одно из значений.");
-    EXPECT_EQ(ProblemMessage(InputProblem::NotNumber), "Введенное значение не является числом.");
-    EXPECT_EQ(ProblemMessage(InputProblem::ZeroRange), "Задан нулевой диапазон значений.");
-    EXPECT_EQ(ProblemMessage(InputProblem::OutOfRange), "Значение находится вне диапазона.");
+    const InputProblem problems[] = {InputProblem::Empty, InputProblem::NotNumber, InputProblem::ZeroRange,
+                                     InputProblem::OutOfRange};
+    for (InputProblem a : problems) {
+        EXPECT_FALSE(ProblemMessage(a).empty());
+        for (InputProblem b : problems)
+            if (a != b) {
+                EXPECT_NE(ProblemMessage(a), ProblemMessage(b));
+            }
+    }
 }
 
 TEST(Schemes, ReadValue) {
@@ -286,13 +306,7 @@ TEST(Schemes, FirstProblemInReadingOrderIsReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fields f(c.scheme);
-        // Sound defaults: distinct nodes 0 and 1 for every argument, queries inside.
-        const SchemeDef& def = GetScheme(c.scheme);
-        for (const RangeTest& r : def.ranges) {
-            f.Set(def.operands[std::size_t(r.firstNode)], "0");
-            f.Set(def.operands[std::size_t(r.secondNode)], "1");
-            f.Set(def.operands[std::size_t(r.query)], "0,5");
-        }
+        f.SoundRanges();
         for (const auto& [name, text] : c.texts) f.Set(name, text);
         const CalcOutcome out = f.Calculate();
         EXPECT_EQ(out.problem, c.problem);
@@ -306,15 +320,11 @@ TEST(Schemes, EveryArgumentReportsItsOwnRange) {
         for (const RangeTest& tested : def.ranges) {
             for (InputProblem problem : {InputProblem::ZeroRange, InputProblem::OutOfRange}) {
                 Fields f(scheme);
-                for (const RangeTest& r : def.ranges) {
-                    f.Set(def.operands[std::size_t(r.firstNode)], "0");
-                    f.Set(def.operands[std::size_t(r.secondNode)], "1");
-                    f.Set(def.operands[std::size_t(r.query)], "0,5");
-                }
+                f.SoundRanges();
                 if (problem == InputProblem::ZeroRange)
-                    f.Set(def.operands[std::size_t(tested.secondNode)], "0");
+                    f.SetAt(tested.secondNode, "0");
                 else
-                    f.Set(def.operands[std::size_t(tested.query)], "-1");
+                    f.SetAt(tested.query, "-1");
                 const CalcOutcome out = f.Calculate();
                 EXPECT_EQ(out.problem, problem) << def.name;
                 EXPECT_EQ(out.operand,

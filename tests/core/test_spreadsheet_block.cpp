@@ -2,6 +2,7 @@
 // a block land on a panel's grid of fields, and the message when some do not.
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ParseCase {
     std::string text;
     Block expected;
 };
+
+// Test lists show the case's name rather than its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseBlockTest : public testing::TestWithParam<ParseCase> {};
 
@@ -134,6 +138,8 @@ struct PlaceCase {
     Placed expected;  // empty when nothing may change
     int misfits;
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class PlaceBlockTest : public testing::TestWithParam<PlaceCase> {};
 

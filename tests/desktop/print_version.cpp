@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "VersionInfo.h"
 
@@ -28,17 +26,11 @@ int main(int argc, char* argv[]) {
     std::uint32_t len = 0;
     if (!VerQueryValue(block.constData(), size, QStringLiteral("\\VarFileInfo\\Translation"), &value, &len) || len < 4)
         return 1;
-    std::uint16_t pair[2];
-    std::memcpy(pair, value, sizeof pair);
+    const void* translation = value;
     for (const char* entry : {"ProductName", "FileVersion", "FileDescription"}) {
-        const QString path = QString::asprintf("\\StringFileInfo\\%04x%04x\\%s", unsigned(pair[0]),
-                                               unsigned(pair[1]), entry);
         QString text;
-        if (VerQueryValue(block.constData(), size, path, &value, &len) && len > 0) {
-            std::u16string s(len - 1, u'\0');
-            std::memcpy(s.data(), value, (len - 1) * sizeof(char16_t));
-            text = QString::fromStdU16String(s);
-        }
+        if (VerQueryValue(block.constData(), size, StringFileInfoPath(translation, entry), &value, &len))
+            text = VersionString(value, len);
         std::printf("%s\n", text.toUtf8().constData());
     }
     return 0;

@@ -31,6 +31,10 @@ namespace ml = tarnela::mainlayout;
 
 Q_DECLARE_METATYPE(Scheme)
 
+// What an event handler throws, to see how the application object shows it.
+enum class Thrown { Abort, OwnError, StandardError, Other };
+Q_DECLARE_METATYPE(Thrown)
+
 using FieldTexts = std::map<QString, QString>;  // field name -> text (',' = locale separator)
 Q_DECLARE_METATYPE(FieldTexts)
 
@@ -63,7 +67,17 @@ private:
         if (!w) qFatal("no widget %s", qPrintable(name));
         return w;
     }
-    QLineEdit* F(const QString& name) const { return W<QLineEdit>(name); }
+    // A field by object name; its panel is created if it was not yet.
+    QLineEdit* F(const QString& name) const {
+        QLineEdit* field = window->FieldNamed(name);
+        if (!field) qFatal("no field %s", qPrintable(name));
+        return field;
+    }
+    // Every field of every panel, all panels created first.
+    QList<QLineEdit*> AllFields() const {
+        for (Scheme s : tarnela::kAllSchemes) window->Panel(s);
+        return window->findChildren<QLineEdit*>();
+    }
     QAction* A(const QString& name) const { return W<QAction>(name); }
     QToolButton* ToolButton(const QString& actionName) const {
         return qobject_cast<QToolButton*>(W<QToolBar>("ToolBar1")->widgetForAction(A(actionName)));
@@ -108,7 +122,30 @@ private slots:
         QCOMPARE(window->CurrentScheme(), Scheme::S22);
         QCOMPARE(window->centralWidget()->size(), QSize(420, 284));
         QCOMPARE(window->StatusText(), QString());
-        for (QLineEdit* e : window->findChildren<QLineEdit*>()) QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+        for (QLineEdit* e : AllFields()) QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    }
+
+    void panelsAreCreatedWhenFirstNeeded() {
+        // At start only the panel on show exists; a panel asked for by code
+        // is created hidden and changes nothing the user sees.
+        for (Scheme s : tarnela::kAllSchemes)
+            QCOMPARE(window->findChild<QWidget*>("Inter" + Key(s)) != nullptr, s == Scheme::S22);
+        QLineEdit* b3 = F("ed20_B3");
+        QCOMPARE(b3->objectName(), QStringLiteral("ed20_B3"));
+        QWidget* panel = window->Panel(Scheme::S20);
+        QCOMPARE(b3->parentWidget(), panel);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(window->CurrentScheme(), Scheme::S22);
+        QCOMPARE(window->centralWidget()->size(), QSize(420, 284));
+        QCOMPARE(window->Panel(Scheme::S20), panel);  // created once
+        QCOMPARE(window->Field(Scheme::S20, u"B3"), b3);
+        QCOMPARE(window->Field(Scheme::S20, u"A1"), nullptr);
+        QCOMPARE(window->FieldNamed(u"ed33_A"), nullptr);
+        // Texts typed before the panel is shown are kept, mirrors included.
+        F("ed20_B1")->setText("4");
+        Select(Scheme::S20, true);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(b3->text(), QStringLiteral("4"));
     }
 
     void schemeGeometry_data() {
@@ -154,13 +191,13 @@ private slots:
         QCOMPARE(W<QToolBar>("ToolBar1")->geometry(), QRect(0, 0, client.width(), 29));
         QCOMPARE(W<QStatusBar>("StatusBar1")->geometry(), QRect(0, client.height() - 19, client.width(), 19));
         for (Scheme s : tarnela::kAllSchemes) {
-            QWidget* p = W("Inter" + Key(s));
+            QWidget* p = window->Panel(s);
             QCOMPARE(p->isVisible(), s == scheme);
             if (s == scheme) QCOMPARE(p->geometry(), panel);
         }
         // Every control of the scheme lies inside the client area, above the status bar.
         const QRect usable(0, 0, client.width(), client.height() - 19);
-        for (QLineEdit* e : W("Inter" + Key(scheme))->findChildren<QLineEdit*>())
+        for (QLineEdit* e : window->Panel(scheme)->findChildren<QLineEdit*>())
             QVERIFY2(usable.contains(QRect(e->mapTo(window->centralWidget(), QPoint(0, 0)), e->size())),
                      qPrintable(e->objectName()));
     }
@@ -169,13 +206,13 @@ private slots:
         // A distinct text in every field but the mirrors, which follow their twins.
         std::map<QString, QString> expected;
         int n = 0;
-        for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+        for (QLineEdit* e : AllFields()) {
             const QString name = e->objectName();
             if (name.endsWith("_A3") || name.endsWith("_A4") || name.endsWith("_B3") || name.endsWith("_B4")) continue;
             e->setText(QString::number(++n));
         }
-        for (QLineEdit* e : window->findChildren<QLineEdit*>()) expected[e->objectName()] = e->text();
-        window->findChild<QLineEdit*>("ed22_V")->setText("result");
+        for (QLineEdit* e : AllFields()) expected[e->objectName()] = e->text();
+        F("ed22_V")->setText("result");
         expected["ed22_V"] = "result";
 
         const Scheme route[] = {Scheme::S10, Scheme::S22, Scheme::S11, Scheme::S20, Scheme::S20, Scheme::S21, Scheme::S22};
@@ -206,6 +243,12 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("bInterpolate"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        const QString last = Prefix(scheme) + QString::fromUtf8(def.operands.back().data(), def.operands.back().size());
+        QCOMPARE(QApplication::focusWidget()->objectName(), last);
     }
 
     void mirrorAndResultFocus() {
@@ -391,18 +434,18 @@ private slots:
     }
 
     void keyboardPressesTheButton_data() {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("Enter") << int(Qt::Key_Enter);
-        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+        QTest::newRow("Space") << Qt::Key_Space;
     }
     void keyboardPressesTheButton() {
-        QFETCH(int, key);
+        QFETCH(Qt::Key, key);
         Select(Scheme::S10, false);
         Fill(kGood10);
         auto* button = W<QPushButton>("bInterpolate");
         button->setFocus();
-        QTest::keyClick(button, Qt::Key(key));
+        QTest::keyClick(button, key);
         if (key == Qt::Key_Space) QTest::keyRelease(button, Qt::Key_Space);
         QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
     }
@@ -475,16 +518,16 @@ private slots:
     }
 
     void applicationErrorDisplay_data() {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<Thrown>("kind");
         QTest::addColumn<bool>("boxShown");
         QTest::addColumn<QString>("text");
-        QTest::newRow("abort is silent") << 0 << false << "";
-        QTest::newRow("own error") << 1 << true << "Деление на ноль при вычислении с плавающей точкой.";
-        QTest::newRow("standard error") << 2 << true << "boom";
-        QTest::newRow("anything else") << 3 << true << "";
+        QTest::newRow("abort is silent") << Thrown::Abort << false << "";
+        QTest::newRow("own error") << Thrown::OwnError << true << "Деление на ноль при вычислении с плавающей точкой.";
+        QTest::newRow("standard error") << Thrown::StandardError << true << "boom";
+        QTest::newRow("anything else") << Thrown::Other << true << "";
     }
     void applicationErrorDisplay() {
-        QFETCH(int, kind);
+        QFETCH(Thrown, kind);
         QFETCH(bool, boxShown);
         QFETCH(QString, text);
         // Thrown from inside a handler that Qt calls, the way every handler runs.
@@ -493,10 +536,10 @@ private slots:
         connect(&trigger, &QTimer::timeout, this, [kind] {
             tarnela::Guard([kind] {
                 switch (kind) {
-                case 0: tarnela::Abort();
-                case 1: throw tarnela::EZeroDivide();
-                case 2: throw std::runtime_error("boom");
-                default: throw 42;
+                case Thrown::Abort: tarnela::Abort();
+                case Thrown::OwnError: throw tarnela::EZeroDivide();
+                case Thrown::StandardError: throw std::runtime_error("boom");
+                case Thrown::Other: throw 42;
                 }
             });
         });
@@ -538,7 +581,7 @@ private slots:
         };
         int fields = 0;
         for (Scheme s : tarnela::kAllSchemes) {
-            QWidget* panel = W("Inter" + Key(s));
+            QWidget* panel = window->Panel(s);
             QCOMPARE(name(panel), "Тарнела " + Key(s).left(1) + "-" + Key(s).right(1));
             for (QLineEdit* e : panel->findChildren<QLineEdit*>()) {
                 ++fields;
@@ -576,7 +619,7 @@ private slots:
             auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
             return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
         };
-        for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+        for (QLineEdit* e : AllFields()) {
             const QFontMetrics fm = e->fontMetrics();
             QVERIFY2(fm.height() <= e->height() - 4, qPrintable(e->objectName()));
             QVERIFY2(fm.horizontalAdvance(e->placeholderText()) <= e->width() - 8, qPrintable(e->objectName()));
@@ -589,9 +632,15 @@ private slots:
         }
         auto* button = W<QPushButton>("bInterpolate");
         QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) + 12 <= button->width());
-        QCOMPARE(F("ed22_AA1")->palette().color(QPalette::Base), QColor(ml::kOuterArgumentColour));
-        QCOMPARE(F("ed22_A1")->palette().color(QPalette::Base), QColor(ml::kInnerArgumentColour));
-        QCOMPARE(F("ed22_V")->palette().color(QPalette::Base), QColor(ml::kResultColour));
+        // The roles read apart: outer arguments, inner arguments, table values
+        // and results each have a background of their own, the same in every panel.
+        auto base = [this](const char* name) { return F(name)->palette().color(QPalette::Base); };
+        const QColor roles[] = {base("ed22_AA1"), base("ed22_A1"), base("ed22_V11"), base("ed22_V")};
+        for (std::size_t i = 0; i < std::size(roles); ++i)
+            for (std::size_t j = i + 1; j < std::size(roles); ++j) QVERIFY(roles[i] != roles[j]);
+        for (auto [name, role] : {std::pair{"ed21_BB", 0}, {"ed10_A1_1", 1}, {"ed20_B3", 1}, {"ed11_V21", 2},
+                                  {"ed10_V", 3}})
+            QCOMPARE(base(name), roles[role]);
         QCOMPARE(window->font().pixelSize(), ml::kFontPixelSize);
     }
 };

@@ -2,10 +2,17 @@
 // LANG). The window and tarnela-calc share this one source.
 #pragma once
 
+#include <string_view>
+
 namespace tarnela {
 
-// The decimal separator of the user's locale: an ASCII character, '.' when the
-// locale gives none that fits in one byte.
+// Whether text can serve as the decimal separator: one ASCII punctuation
+// character other than '+' and '-'. Digits, signs and letters (the exponent's
+// 'E') belong to a number, blanks and TAB to the layout around it.
+bool IsUsableDecimalSeparator(std::string_view text);
+
+// The decimal separator of the user's locale; '.' when the locale's own is
+// not usable (IsUsableDecimalSeparator), such as a separator of several bytes.
 char DecimalSeparator();
 
 // The separator for a given locale name such as "ru_RU.UTF-8" (used by

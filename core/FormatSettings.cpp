@@ -1,7 +1,6 @@
 #include "FormatSettings.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include <langinfo.h>
@@ -50,16 +49,15 @@ char FallbackSeparator(std::string_view name) {
     return '.';
 }
 
-// A separator must be one ASCII byte that cannot be mistaken for another
-// part of a number or for the spaces around it.
-bool UsableSeparator(const char* radix) {
-    if (radix == nullptr || radix[0] == '\0' || radix[1] != '\0') return false;
-    const unsigned char c = static_cast<unsigned char>(radix[0]);
-    if (c < 0x21 || c > 0x7e) return false;
-    return std::strchr("0123456789+-Ee", c) == nullptr;
-}
-
 }  // namespace
+
+bool IsUsableDecimalSeparator(std::string_view text) {
+    if (text.size() != 1) return false;
+    const char c = text[0];
+    const bool punctuation = c > ' ' && c < 0x7f && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') &&
+                             !(c >= 'a' && c <= 'z');
+    return punctuation && c != '+' && c != '-';
+}
 
 char DecimalSeparatorForLocale(const char* localeName) {
     if (localeName == nullptr || localeName[0] == '\0') return '.';
@@ -68,7 +66,7 @@ char DecimalSeparatorForLocale(const char* localeName) {
     // locale, which Qt and the C library share.
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, localeName, locale_t(0))) {
         const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-        const char separator = UsableSeparator(radix) ? radix[0] : '.';
+        const char separator = radix != nullptr && IsUsableDecimalSeparator(radix) ? radix[0] : '.';
         freelocale(loc);
         return separator;
     }

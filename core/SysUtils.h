@@ -1,5 +1,5 @@
-// The runtime's error classes and the silent abort. Plain C++ so that the
-// engine can throw them without depending on Qt.
+// The program's error classes and the silent abort. Plain C++, so that the
+// engine throws them without depending on Qt.
 #pragma once
 
 #include <stdexcept>
