@@ -2,7 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
+#include <QChildEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -94,9 +94,19 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
             Guard([&] { consumed = PasteFromClipboard(edit); });
         break;
     }
-    case QEvent::ContextMenu:
-        Guard([&] { ShowMenu(edit, static_cast<QContextMenuEvent*>(event)->globalPos()); });
-        consumed = true;
+    case QEvent::ChildPolished:
+        // The field's context menu is its child, polished just before it
+        // shows, its items in place: whoever built it, its Paste item is
+        // sent through the block paste here.
+        if (auto* menu = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child())) {
+            Guard([&] {
+                RoutePaste(*menu, *edit, [this, edit] {
+                    Guard([&] {
+                        if (!PasteFromClipboard(edit)) edit->paste();
+                    });
+                });
+            });
+        }
         break;
     default:
         break;
@@ -108,18 +118,6 @@ bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit) {
     const BlockPasteOutcome outcome = PasteBlock(*edit, QGuiApplication::clipboard()->text());
     if (outcome.block && pasted_) pasted_(edit, outcome.misfits);
     return outcome.block;
-}
-
-// The field's own menu, with its Paste item sent through the block paste.
-void BlockPasteFilter::ShowMenu(QLineEdit* edit, const QPoint& globalPos) {
-    QMenu* menu = edit->createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    RoutePaste(*menu, *edit, [this, edit] {
-        Guard([&] {
-            if (!PasteFromClipboard(edit)) edit->paste();
-        });
-    });
-    menu->popup(globalPos);
 }
 
 }  // namespace tarnela

@@ -10,7 +10,6 @@
 
 class QLineEdit;
 class QMenu;
-class QPoint;
 class QString;
 
 namespace tarnela {
@@ -47,7 +46,6 @@ protected:
 
 private:
     bool PasteFromClipboard(QLineEdit* edit);  // false: no block, paste as usual
-    void ShowMenu(QLineEdit* edit, const QPoint& globalPos);
 
     Pasted pasted_;
 };
