@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -19,7 +21,10 @@
 #include <tuple>
 
 #include "Application.h"
+#include "Centring.h"
 #include "FieldAdapter.h"
+#include "FieldInput.h"
+#include "FieldMenu.h"
 #include "FormatSettings.h"
 #include "Functions.h"
 #include "Images.h"
@@ -43,7 +48,7 @@ QString FromView(std::string_view text) {
 // Copies a field's text to its twin. Setting the text a field already holds
 // would raise its change signal again; skipping it ends the echo.
 void CopyText(const QLineEdit* from, QLineEdit* to) {
-    if (to->text() != from->text()) to->setText(from->text());
+    if (to->text() != from->text()) PutText(to, from->text());
 }
 
 void SetBase(QLineEdit* edit, QRgb colour) {
@@ -145,16 +150,21 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
             fields.push_back(findChild<QLineEdit*>(FromView(def.fieldPrefix) + FromView(operand)));
     }
     // Every field but the results passes the key filter.
+    auto* fieldInput = new NumericFieldInput(
+        [this](QLineEdit* sender, char16_t& key) { ed10_A1_1KeyPress(sender, key); }, this);
     for (QLineEdit* edit : ui->ClientArea->findChildren<QLineEdit*>()) {
+        UseFieldContextMenu(edit);
         const QString name = edit->objectName();
         const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
         if (IsResult(operand)) continue;
-        edit->installEventFilter(this);
+        fieldInput->Watch(edit);
         filteredFields_.push_back(edit);
     }
 
     ApplyLook();
     ShowScheme(ml::kStartScheme);
+    // The first control of the tab order has the focus at start.
+    ui->bInterpolate->setFocus();
 }
 
 TfMain::~TfMain() = default;
@@ -171,6 +181,8 @@ void TfMain::ApplyLook() {
     }
     font.setPixelSize(ml::kFontPixelSize);
     setFont(font);
+    // Drop-down menus are windows of their own and do not inherit the font.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) menu->setFont(font);
 
     QPalette window = palette();
     window.setColor(QPalette::Window, QColor(ml::kWindowColour));
@@ -207,11 +219,8 @@ void TfMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - frameGeometry().width()) / 2,
-                 area.y() + (area.height() - frameGeometry().height()) / 2);
-        }
+        // Centred on the desktop by the outer size, the window manager's frame included.
+        CentreOver(this, [this] { return screen() ? screen()->availableGeometry() : QRect(); });
     }
 }
 
@@ -245,6 +254,9 @@ void TfMain::SetClientSize(int width, int height) {
 }
 
 void TfMain::ShowScheme(Scheme scheme) {
+    QWidget* const panels[] = {ui->Inter10, ui->Inter11, ui->Inter20, ui->Inter21, ui->Inter22};
+    for (Scheme other : kAllSchemes)
+        if (other != scheme) ParkFocusOutside(panels[IndexOf(other)]);
     ui->Inter10->setVisible(scheme == Scheme::S10);
     ui->Inter11->setVisible(scheme == Scheme::S11);
     ui->Inter20->setVisible(scheme == Scheme::S20);
@@ -292,40 +304,7 @@ void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key) {
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched))
         return true;  // the toolbar has no hint texts
-    if (event->type() == QEvent::KeyPress) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            bool consumed = false;
-            Guard([&] { consumed = FilterKey(edit, static_cast<QKeyEvent*>(event)); });
-            return consumed;
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// Returns true when the event is used up here.
-bool TfMain::FilterKey(QLineEdit* edit, QKeyEvent* event) {
-    // Focus keys never reach a field's character handler.
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return false;
-    const QString text = event->text();
-    if (text.isEmpty()) return false;  // arrows, Delete, Home: no character
-    if (text.size() == 1) {
-        const char16_t typed = text.front().unicode();
-        char16_t key = typed;
-        ed10_A1_1KeyPress(edit, key);
-        if (key == typed) return false;  // the field handles it as usual
-        if (key != u'\0') edit->insert(QString(QChar(key)));
-        return true;
-    }
-    // Several characters in one event (an input method's commit): each one in turn.
-    for (QChar c : text) {
-        char16_t key = c.unicode();
-        ed10_A1_1KeyPress(edit, key);
-        if (key == u'\b')
-            edit->backspace();
-        else if (key != u'\0')
-            edit->insert(QString(QChar(key)));
-    }
-    return true;
 }
 
 QLineEdit* TfMain::ResultField(Scheme scheme) const {
@@ -371,11 +350,11 @@ void TfMain::CalcScheme(Scheme scheme) {
     const CalcOutcome outcome = Calculate(scheme, views, separator);
     if (outcome.problem != InputProblem::None)
         ReportProblem(fields.at(static_cast<std::size_t>(outcome.operand)), outcome.problem);
-    ResultField(scheme)->setText(QString::fromStdString(FormatValue(outcome.value, separator)));
+    PutText(ResultField(scheme), QString::fromStdString(FormatValue(outcome.value, separator)));
 }
 
 void TfMain::ReportProblem(QLineEdit* field, InputProblem problem) {
     SetStatusText(FromView(ProblemMessage(problem)));
-    field->setFocus();
+    FocusField(field);
     Abort();
 }

@@ -82,8 +82,6 @@ private:
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);
     QLineEdit* ResultField(tarnela::Scheme scheme) const;
 
-    bool FilterKey(QLineEdit* edit, QKeyEvent* event);
-
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
     QFrame* toolBarTopEdge_ = nullptr;
