@@ -106,9 +106,14 @@ def check_main_window_centred(s):
     sw = int(screen.split("Width:")[1].split()[0])
     sh = int(screen.split("Height:")[1].split()[0])
     (wid, _), = [w for w in s.d.x_windows() if w[1] == "Тарнела"]
-    x, y, w, h = s.d.outer_rect(wid)
-    want = (sw // 2 - w // 2, sh // 2 - h // 2)
-    assert (x, y) == want, f"outer rectangle {(x, y, w, h)}, centred it would start at {want}"
+
+    def place():
+        x, y, w, h = s.d.outer_rect(wid)
+        return (x, y, w, h), (sw // 2 - w // 2, sh // 2 - h // 2)
+    # Given a moment, should the window manager still be placing it.
+    wait_until(lambda: place()[0][:2] == place()[1], timeout=2)
+    rect, want = place()
+    assert rect[:2] == want, f"outer rectangle {rect}, centred it would start at {want}"
 
 
 def check_delete(s):
