@@ -364,11 +364,10 @@ private slots:
         QCOMPARE(menu->font(), window->font());
         // Paste through it is not filtered.
         QApplication::clipboard()->setText("7a");
+        for (const char* name : {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"})
+            QVERIFY2(menu->findChild<QAction*>(QLatin1String(name)), name);
         QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
-        if (!paste)
-            for (QAction* a : menu->actions())
-                if (QString(a->text()).remove(u'&') == QStringLiteral("Вставить")) paste = a;
-        QVERIFY(paste);
+        QCOMPARE(QString(paste->text()).remove(u'&'), QStringLiteral("Вставить"));
         paste->trigger();
         menu->close();
         QCOMPARE(e->text(), QStringLiteral("7a"));
