@@ -16,6 +16,10 @@ class QLabel;
 class QFrame;
 class QKeyEvent;
 
+namespace tarnela {
+class NumericFieldInput;
+}
+
 namespace Ui {
 class TfMain;
 }
@@ -97,10 +101,9 @@ private:
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);
     QLineEdit* ResultField(tarnela::Scheme scheme);
 
-    bool FilterKey(QLineEdit* edit, QKeyEvent* event);
-
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
+    tarnela::NumericFieldInput* fieldInput_ = nullptr;
     QFrame* toolBarTopEdge_ = nullptr;
     QFrame* toolBarBottomEdge_ = nullptr;
     QFrame* statusBarEdge_ = nullptr;
