@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core
-  python3 python3-numpy time
+  python3 python3-numpy time parallel
   desktop-file-utils appstream dpkg-dev file fakeroot
 )
 

@@ -6,6 +6,7 @@ Run: test_cli.py --calc PATH/tarnela-calc [unittest arguments, e.g. a class name
 import os
 import pty
 import random
+import signal
 import subprocess
 import sys
 import tempfile
@@ -157,7 +158,7 @@ class Usage(unittest.TestCase):
             (["--decimal-separator=-", "1-0"], "«-»"),
             (["--decimal-separator=e", "1-0"], "«e»"),
             (["--decimal-separator= ", "1-0"], "« »"),
-            (["--decimal-separator=\t", "1-0"], "«\t»"),
+            (["--decimal-separator=\t", "1-0"], "«\\t»"),           # control characters escaped
             (["--decimal-separator=ж", "1-0"], "«ж»"),
             (["--decimal-separator=,", "--decimal-separator=.", "1-0"], "--decimal-separator"),
             (["1-0", "--tsv", "a.tsv", "b.tsv"], "«b.tsv»"),
@@ -410,7 +411,8 @@ class Streaming(unittest.TestCase):
             p.stdout.close()
             code = p.wait(timeout=60)
             feeder.join()
-            self.assertEqual((code, p.stderr.read()), (0, b""))
+            # quiet, but not success: ended by SIGPIPE, as filters are
+            self.assertEqual((code, p.stderr.read()), (-signal.SIGPIPE, b""))
 
     def _feed(self, pipe):
         try:
