@@ -1,6 +1,8 @@
 #include "ByteIo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -43,6 +45,14 @@ int FdSink::Write(std::string_view bytes)
         }
     }
     return 0;
+}
+
+std::ptrdiff_t MemorySource::Read(char* data, std::size_t size)
+{
+    const std::size_t n = std::min({size, piece_, data_.size()});
+    std::memcpy(data, data_.data(), n);
+    data_.remove_prefix(n);
+    return static_cast<std::ptrdiff_t>(n);
 }
 
 }  // namespace tarnela::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tarnela::cli {
@@ -40,6 +41,31 @@ public:
 
 private:
     int fd_;
+};
+
+// Bytes from memory, handed out at most piece bytes per Read: small pieces
+// make the short reads that pipes give.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view data, std::size_t piece = 1 << 16)
+        : data_(data), piece_(piece ? piece : 1)
+    {
+    }
+    std::ptrdiff_t Read(char* data, std::size_t size) override;
+
+private:
+    std::string_view data_;
+    std::size_t piece_;
+};
+
+class StringSink final : public ByteSink {
+public:
+    int Write(std::string_view bytes) override
+    {
+        text.append(bytes);
+        return 0;
+    }
+    std::string text;
 };
 
 }  // namespace tarnela::cli
