@@ -14,11 +14,17 @@ RecordReader::RecordReader(ByteSource& source, bool csv, char delimiter, std::si
 RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
 {
     size = 0;
-    if (error_)
+    const std::size_t normal = chunkBytes_ + kScanSlack;
+    if (skipping_) {  // the rest of an overlong record, after it was reported
+        skipping_ = false;
+        if (buf.size() != normal)
+            std::vector<char>(normal).swap(buf);
+        SkipRestOfRecord(buf);
+    }
+    if (error_ && carry_.empty())
         return Got::Error;
     // A buffer that grew for a long record goes back to its normal size, so
     // that memory stays flat after any line.
-    const std::size_t normal = chunkBytes_ + kScanSlack;
     if (buf.size() != normal && carry_.size() + kScanSlack <= normal)
         std::vector<char>(normal).swap(buf);
     else if (buf.size() < carry_.size() + kScanSlack)
@@ -55,7 +61,8 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
                 continue;
             }
             size = 0;
-            SkipRestOfRecord(buf);
+            state_ = CsvState::FieldStart;
+            skipping_ = true;
             return Got::Overlong;
         }
         const std::size_t wanted = capacity - size;
@@ -122,7 +129,6 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
 
 void RecordReader::SkipRestOfRecord(std::vector<char>& buf)
 {
-    state_ = CsvState::FieldStart;
     const std::size_t capacity = buf.size() - kScanSlack;
     while (!eof_) {
         const std::ptrdiff_t n = source_.Read(buf.data(), capacity);

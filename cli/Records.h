@@ -91,6 +91,7 @@ private:
     std::vector<char> carry_;   // the start of a record not yet complete
     std::size_t carryScanned_ = 0;
     CsvState state_ = CsvState::FieldStart;  // after the scanned bytes
+    bool skipping_ = false;  // an overlong record's rest is still to be skipped
     bool eof_ = false;
     int error_ = 0;
 };
