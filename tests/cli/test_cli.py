@@ -3,6 +3,8 @@
 
 Run: test_cli.py --calc PATH/tarnela-calc [unittest arguments, e.g. a class name]
 """
+import csv
+import io
 import os
 import pty
 import re
@@ -167,6 +169,16 @@ class Usage(unittest.TestCase):
             (["--decimal-separator=,", "--decimal-separator=.", "1-0"], "--decimal-separator"),
             (["1-0", "--tsv", "a.tsv", "b.tsv"], "«b.tsv»"),
             (["1-0", "--tsv", "-", "A=1"], "«A=1»"),
+            (["--decimal-separator=,", "1-0", "--csv=,"], "«,»"),   # the decimal separator
+            (["1-0", "--csv=ab"], "«ab»"),
+            (["1-0", '--csv="'], '«"»'),
+            (["1-0", "--csv=1"], "«1»"),
+            (["1-0", "--tsv", "--csv"], "--csv"),
+            (["1-0", "--columns=A", "A=1"], "--columns"),            # only for a batch
+            (["1-0", "--tsv", "--columns=A,X"], "«X»"),
+            (["1-0", "--tsv", "--columns=A,A1_1,A"], "«A»"),
+            (["1-0", "--tsv", "--columns=A,"], "«»"),
+            (["1-0", "--tsv", "--columns=A", "--columns=V1"], "--columns"),
         ]
         for args, culprit in cases:
             with self.subTest(args=args):
@@ -480,6 +492,130 @@ class Streaming(unittest.TestCase):
                 break
             seen.append(chunk)
         os.close(fd)
+
+
+def csv_rows(data, delimiter):
+    return list(csv.reader(io.StringIO(text(data), newline=""), delimiter=delimiter))
+
+
+def csv_text(rows, delimiter, quoting=csv.QUOTE_MINIMAL, line_end="\n"):
+    out = io.StringIO()
+    csv.writer(out, delimiter=delimiter, quoting=quoting, lineterminator=line_end).writerows(rows)
+    return out.getvalue()
+
+
+class Csv(unittest.TestCase):
+    HEADER = ["V2", "A", "A1_1", "A1_2", "V1"]
+    CELLS = [  # one row each, as a spreadsheet holds the cells; {s} the decimal separator
+        ["20", "1{s}5", "1", "2", "10"],
+        ["20", "1{s}5", " 1 ", "2", "+10"],
+        ["20", "1{s}5{d}", "1", "2", "10"],              # the delimiter inside a cell
+        ["20", 'say "hi"', "1", "2", "10"],              # quotes inside a cell
+        ["20", '"', "1", "2", "10"],
+        ["20", "1\n5", "1", "2", "10"],                  # line ends inside a cell
+        ["20", "1\r\n5", "1", "2", "10"],
+        ["", "", "", "", ""],
+        ["20", "1{s}5", "1", "2", "1E39"],               # an arithmetic fault
+        ["20", "2{s}0011", "1", "2", "10"],
+    ]
+
+    def test_round_trips_with_quoting_corners(self):
+        # (decimal separator, arguments, the delimiter they mean)
+        cases = [(",", ["--csv"], ";"), (".", ["--csv"], ","), (",", ["--csv=\t"], "\t"),
+                 (".", ["--csv=|"], "|")]
+        for sep, args, d in cases:
+            rows = [[c.format(s=sep, d=d) for c in row] for row in self.CELLS]
+            # as spreadsheets write: BOM, CRLF, some rows with every cell quoted
+            src = "\ufeff" + csv_text([self.HEADER], d, line_end="\r\n") + "".join(
+                csv_text([row], d, csv.QUOTE_ALL if i % 2 else csv.QUOTE_MINIMAL, "\r\n")
+                for i, row in enumerate(rows))
+            env = RU if sep == "," else environment(LANG="C.UTF-8")
+            with self.subTest(sep=sep, args=args):
+                r = run(["1-0", *args], env=env, stdin=src.encode())
+                self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+                out = csv_rows(r.stdout, d)
+                self.assertEqual(out[0], self.HEADER + OUTPUT_COLUMNS)
+                self.assertEqual(len(out), len(rows) + 1)
+                outcomes = set()
+                for row, cells in zip(rows, out[1:]):
+                    self.assertEqual(cells[:5], row)
+                    single = calc_one("1-0", dict(zip(self.HEADER, row)), sep)
+                    self.assertEqual(tuple(cells[5:]), single, row)
+                    outcomes.add(single[1])
+                self.assertEqual(len(outcomes), 5)    # ok, three problems and a fault
+                # quotes only where a cell needs them
+                self.assertEqual(text(r.stdout), csv_text(out, d))
+
+    def test_misplaced_quotes_are_row_messages(self):
+        src = ("A1_1;A1_2;V1;V2;A\n"
+               '1;ab"c;10;20;1,5\n'                # a quote inside an unquoted cell
+               '1;2;10;"20"x;1,5\r\n'             # text after the closing quote
+               "1;2;10;20;1,5\n"
+               '1;2;10;20;"1,5')                   # no closing quote before the end
+        r = run(["--decimal-separator=,", "1-0", "--csv"], stdin=src.encode())
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        out = csv_rows(r.stdout, ";")[1:]
+        self.assertEqual([row[5:] for row in out], [
+            ["", "Кавычка не на месте в ячейке 2.", ""],
+            ["", "Кавычка не на месте в ячейке 4.", ""],
+            ["15", "", ""],
+            ["", "Кавычка не на месте в ячейке 5.", ""]])
+        self.assertEqual([row[:5] for row in out if row[5] != "15"], [[""] * 5] * 3)
+
+    def test_same_answers_as_tsv(self):
+        rnd = random.Random(11)
+        operands = OPERANDS["2-1"]
+        rows = random_rows("2-1", 3000, rnd, ",")
+        tsv = "\t".join(operands) + "\n" + "".join("\t".join(r[c] for c in operands) + "\n"
+                                                 for r in rows)
+        by_tsv = run(["--decimal-separator=,", "2-1", "--tsv"], stdin=tsv.encode())
+        by_csv = run(["--decimal-separator=,", "2-1", "--csv"], stdin=tsv.replace("\t", ";").encode())
+        self.assertEqual((by_csv.returncode, by_csv.stderr), (0, b""))
+        self.assertEqual(csv_rows(by_csv.stdout, ";"), table_of(by_tsv.stdout))
+
+
+class Pieces(unittest.TestCase):
+    """--columns: header-less pieces that any engine may split at line ends."""
+
+    def source(self, rows, scheme="1-1", seed=5):
+        rnd = random.Random(seed)
+        operands = OPERANDS[scheme][::-1]
+        return operands, "".join("\t".join(row[c] for c in operands) + "\n"
+                                 for row in random_rows(scheme, rows, rnd, ","))
+
+    def test_columns_give_the_header_runs_rows(self):
+        operands, body = self.source(2000)
+        for mode, d in (("--tsv", "\t"), ("--csv", ";")):
+            with self.subTest(mode=mode):
+                data = body.replace("\t", d)
+                whole = run(["--decimal-separator=,", "1-1", mode],
+                            stdin=(d.join(operands) + "\n" + data).encode())
+                pieces = run(["--decimal-separator=,", "1-1", mode,
+                              "--columns=" + ",".join(operands)], stdin=data.encode())
+                self.assertEqual((pieces.returncode, pieces.stderr), (0, b""))
+                self.assertEqual(pieces.stdout, whole.stdout.split(b"\n", 1)[1])
+        r = run(["1-1", "--tsv", "--columns=A"], stdin=b"")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+
+    def test_gnu_parallel_pieces_equal_one_run(self):
+        parallel = shutil.which("parallel")
+        if not parallel:
+            self.skipTest("GNU parallel is not installed (scripts/install-deps.sh)")
+        operands, body = self.source(200_000)
+        args = ["--decimal-separator=,", "1-1", "--tsv", "--columns=" + ",".join(operands)]
+        with tempfile.TemporaryDirectory() as home:
+            path = os.path.join(home, "batch.tsv")
+            with open(path, "w") as f:
+                f.write(body)
+            one = subprocess.run([CALC, *args, path], capture_output=True, timeout=300)
+            with open(path, "rb") as f:
+                spread = subprocess.run(
+                    [parallel, "--will-cite", "--pipe", "--keep-order", "--block", "256k",
+                     CALC, *args], stdin=f, capture_output=True, timeout=300,
+                    env=environment(HOME=home))
+        self.assertEqual((one.returncode, spread.returncode, spread.stderr), (0, 0, b""))
+        self.assertEqual(one.stdout.count(b"\n"), 200_000)
+        self.assertTrue(spread.stdout == one.stdout, "the pieces' output differs from one run")
 
 
 # The program under test may take at most this much address space: a reader
