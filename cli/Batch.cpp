@@ -104,7 +104,7 @@ public:
     {
         Chunk& chunk = chunks_[filled_ % chunks_.size()];
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return chunk.state == Chunk::State::Free; });
+        freed_.wait(lock, [&] { return chunk.state == Chunk::State::Free; });
         return writeError_ ? nullptr : &chunk;
     }
 
@@ -115,7 +115,7 @@ public:
             chunks_[filled_ % chunks_.size()].state = Chunk::State::Busy;
             ++filled_;
         }
-        changed_.notify_all();
+        published_.notify_one();
     }
 
     // Waits until every published chunk is written; the errno of a failed
@@ -127,7 +127,8 @@ public:
                 std::lock_guard lock(mutex_);
                 inputDone_ = true;
             }
-            changed_.notify_all();
+            published_.notify_all();
+            done_.notify_all();
             for (auto& thread : threads_)
                 thread.join();
             threads_.clear();
@@ -144,7 +145,7 @@ private:
             size_t seq;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return taken_ < filled_ || inputDone_; });
+                published_.wait(lock, [&] { return taken_ < filled_ || inputDone_; });
                 if (taken_ == filled_)
                     return;
                 seq = taken_++;
@@ -162,7 +163,7 @@ private:
                 std::lock_guard lock(mutex_);
                 chunk.state = Chunk::State::Done;
             }
-            changed_.notify_all();
+            done_.notify_one();
         }
     }
 
@@ -173,7 +174,7 @@ private:
             Chunk* chunk;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
+                done_.wait(lock, [&] {
                     return (written_ < filled_
                             && chunks_[written_ % chunks_.size()].state == Chunk::State::Done)
                            || (inputDone_ && written_ == filled_);
@@ -196,7 +197,7 @@ private:
                 chunk->state = Chunk::State::Free;
                 ++written_;
             }
-            changed_.notify_all();
+            freed_.notify_one();
         }
     }
 
@@ -206,7 +207,10 @@ private:
     Progress& progress_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // One condition each, so that an event wakes only the thread it concerns.
+    std::condition_variable published_;  // a chunk to answer (workers)
+    std::condition_variable done_;       // a chunk answered (the writer)
+    std::condition_variable freed_;      // a chunk written (the reader)
     size_t filled_ = 0, taken_ = 0, written_ = 0;  // chunk sequence numbers
     bool inputDone_ = false;
     std::atomic<int> writeError_ = 0;
