@@ -152,6 +152,25 @@ void BM_RowsWholeBatch(benchmark::State& state)
 }
 BENCHMARK(BM_RowsWholeBatch)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// One long line arriving in 4 KiB pieces, as a pipe hands it over: each piece
+// must be searched alone. Searching the whole line again after each piece
+// would cost N²/8 KiB bytes of search, and bytes per second would fall
+// fourfold from one size to the next instead of staying level.
+void BM_LongLineInPieces(benchmark::State& state)
+{
+    const std::string line = std::string(static_cast<size_t>(state.range(0)) - 1, 'x') + "\n";
+    std::vector<char> buf;
+    for (auto _ : state) {
+        MemorySource source(line, 4096);
+        RecordReader reader(source, false, '\t');
+        size_t size = 0;
+        while (reader.Next(buf, size) == RecordReader::Got::Records)
+            benchmark::DoNotOptimize(size);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LongLineInPieces)->RangeMultiplier(4)->Range(1 << 14, kMaxRecordBytes);
+
 // Finding the cells of the chunk: each way visits every cell of every row.
 template <typename ForEachCell>
 void SplitChunk(benchmark::State& state, ForEachCell forEachCell)
