@@ -15,10 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
 #include <string>
@@ -190,7 +188,7 @@ private:
                 progress_.Update(rows);
             }
             // Text kept for a long line is given back.
-            if (chunk->out.capacity() > 4 * kMaxRecordBytes / 2)
+            if (chunk->out.capacity() > kMaxRecordBytes)
                 std::string().swap(chunk->out);
             {
                 std::lock_guard lock(mutex_);
