@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""End-to-end tests of tarnela-calc: exit codes, stdout, stderr and the TSV batch.
+"""End-to-end tests of tarnela-calc: exit codes, stdout, stderr, the TSV and CSV batch,
+header-less pieces, and the batch under hostile input and surroundings.
 
 Run: test_cli.py --calc PATH/tarnela-calc [unittest arguments, e.g. a class name]
 """
