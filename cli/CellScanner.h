@@ -1,6 +1,6 @@
 // Finds the bytes that end cells and rows: the delimiter and '\n' (for CSV also
 // '"' and '\r', which send a row to the full parser). One pass of 16-byte
-// compares over a whole chunk: cells are a few bytes long, so a search started
+// compares, 32 bytes a step, over a whole chunk: cells are a few bytes long, so a search started
 // afresh for each cell would spend its time on set-up.
 #pragma once
 
@@ -17,7 +17,7 @@ public:
     {
     }
 
-    // Scans [p, end); the 16 bytes from any position before end must be
+    // Scans [p, end); the 32 bytes from any position before end must be
     // readable (the chunk buffers keep that slack).
     void Start(const char* p, const char* end)
     {
@@ -30,7 +30,7 @@ public:
     const char* Next()
     {
         while (mask_ == 0) {
-            block_ += 16;
+            block_ += 32;
             if (block_ >= end_)
                 return end_;
             mask_ = Mask(block_);
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    std::uint32_t Mask(const char* p) const
+    std::uint32_t Mask16(const char* p) const
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter_),
@@ -49,9 +49,14 @@ private:
         if (csv_)
             hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote_),
                                                    _mm_cmpeq_epi8(bytes, cr_)));
-        std::uint32_t mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-        if (end_ - p < 16)
-            mask &= (1u << (end_ - p)) - 1;
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    }
+
+    std::uint32_t Mask(const char* p) const
+    {
+        std::uint32_t mask = Mask16(p) | Mask16(p + 16) << 16;
+        if (end_ - p < 32) [[unlikely]]
+            mask &= (std::uint32_t{1} << (end_ - p)) - 1;
         return mask;
     }
 

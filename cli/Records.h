@@ -17,8 +17,8 @@ namespace tarnela::cli {
 inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
 
 // Chunk buffers stay this many bytes longer than their contents, so that the
-// cell scanner may load 16 bytes at any position of the contents.
-inline constexpr std::size_t kScanSlack = 16;
+// cell scanner may load 32 bytes at any position of the contents.
+inline constexpr std::size_t kScanSlack = 32;
 
 // Where a CSV scan stands after a byte.
 enum class CsvState : std::uint8_t {

@@ -52,7 +52,7 @@ public:
     explicit RowWriter(const Layout& layout);
 
     // Every record of [begin, end) gets its output line in out; returns how many.
-    // The 16 bytes after any position before end must be readable.
+    // The kScanSlack bytes after any position before end must be readable.
     std::size_t AnswerAll(const char* begin, const char* end, std::string& out);
 
     // The line of a record that was too long to read.
