@@ -10,7 +10,7 @@ packages=(
   qt6-translations-l10n
   xvfb xauth xdotool x11-utils openbox imagemagick fonts-dejavu-core
   dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
-  python3 python3-numpy time
+  python3 python3-numpy time parallel
   desktop-file-utils appstream dpkg-dev file fakeroot
 )
 

@@ -24,6 +24,7 @@ class Session:
         toolbar = self.d.find("tool bar", "Панель инструментов")
         self.tools = {name: self.d.find("push button", name, toolbar)
                       for name in ["Тарнела " + s for s in SCHEMES] + ["О программе"]}
+        # A panel is built when first shown: found, with its fields, then.
         self.panels = {s: self.d.find("filler", PANEL[s]) for s in SCHEMES}
         self.service = self.d.find("menu item", "Сервис")
         self.menu_items = {s: self.d.find("menu item", "Тарнела " + s) for s in SCHEMES}
@@ -48,6 +49,12 @@ class Session:
 
     def switch(self, scheme, via="toolbar"):
         (self.toolbar if via == "toolbar" else self.menu)(scheme)
+        if self.panels[scheme] is None:
+            if not wait_until(lambda: self.d.find("filler", PANEL[scheme]) is not None):
+                raise AssertionError(f"panel {scheme} not built")
+            self.panels[scheme] = self.d.find("filler", PANEL[scheme])
+            self.fields = self.d.fields()
+            self.d.watch_focus(list(self.fields.values()) + [self.button])
         panel = self.panels[scheme]
         if not wait_until(lambda: self.d.has_state(panel, Atspi.StateType.SHOWING)):
             raise AssertionError(f"panel {scheme} not shown")
@@ -97,7 +104,7 @@ def check_start(s):
     before = s.texts()
     s.d.type("7")
     settle()
-    changed = {k: v for k, v in s.texts().items() if v != before[k]}
+    changed = {k: v for k, v in s.texts().items() if v != before.get(k, "")}
     assert not changed, f"typing at start changed {changed}"
 
 
@@ -191,7 +198,7 @@ def check_scheme_switch_keeps_values(s):
                 s.switch(target, via)
                 s.d.type("9")
                 settle(0.2)
-                changed = {k: v for k, v in s.texts().items() if v != before[k]}
+                changed = {k: v for k, v in s.texts().items() if v != before.get(k, "")}
                 focus = s.d.focused()
                 if changed or focus is not None:
                     failures.append(f"{via} {source}->{target}: changed {changed}, focus on {focus!r}")
