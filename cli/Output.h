@@ -1,5 +1,4 @@
-// Plain descriptor output for tarnela-calc: no stdio buffering to flush, and a
-// reader that has gone away (broken pipe) ends the program quietly.
+// Plain descriptor output for tarnela-calc: no stdio buffering to flush.
 #pragma once
 
 #include <string>
@@ -7,14 +6,26 @@
 
 namespace tarnela::cli {
 
-// Writes everything to fd. On a broken pipe the process exits at once with
-// status 0; on any other failure it reports the error and exits with status 2.
-void WriteAll(int fd, std::string_view bytes);
+// Writes everything to stdout. When the reader has gone away the process ends
+// quietly by SIGPIPE, as filters do, so that `set -o pipefail` sees it; on any
+// other failure it reports the error and exits with status 2.
+void WriteOut(std::string_view bytes);
+
+// Ends the process by SIGPIPE (the reader of stdout has gone away).
+[[noreturn]] void DieOfBrokenPipe();
+
+// Writes what it can to stderr. A message that cannot be written (stderr
+// closed or gone) is dropped: it never changes how the program ends.
+void WriteErr(std::string_view bytes);
 
 // A short Russian text for a file error number.
 std::string ErrnoText(int error);
 
 // "tarnela-calc: <message>" on stderr.
 void Complain(std::string_view message);
+
+// text in «», with control characters and DEL written as \r, \t, \n or \xHH
+// (a terminal would act on them) and cut after maxBytes bytes.
+std::string Quoted(std::string_view text, size_t maxBytes = 200);
 
 }  // namespace tarnela::cli

@@ -1,10 +1,11 @@
 // tarnela-calc: the window's calculation from the command line, one row from
-// the arguments or a TSV batch. Every rule (reading, checking, evaluating,
+// the arguments or a TSV or CSV batch. Every rule (reading, checking, evaluating,
 // formatting, messages) comes from the engine.
 #include "Batch.h"
 #include "FormatSettings.h"
 #include "Functions.h"
 #include "Output.h"
+#include "Rows.h"
 #include "Schemes.h"
 #include "SysUtils.h"
 
@@ -26,8 +27,6 @@ namespace {
 constexpr int kExitInput = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFault = 3;
-
-std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
 
 // "1-0, 1-1, 2-0, 2-1" + lastJoint + "2-2", from the engine's table.
 std::string SchemeNames(std::string_view lastJoint)
@@ -53,6 +52,7 @@ std::string HelpText()
         "Использование:\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА ИМЯ=ТЕКСТ ...\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА --tsv [ФАЙЛ|-]\n"
+        "  tarnela-calc [--decimal-separator=C] СХЕМА --csv[=D] [ФАЙЛ|-]\n"
         "  tarnela-calc --help | --version\n"
         "\n"
         "Линейная интерполяция в таблице по одной из схем, с теми же проверками,\n"
@@ -80,22 +80,49 @@ std::string HelpText()
         "строка — имена операндов через TAB, каждая следующая — тексты полей\n"
         "через TAB (недостающие ячейки пусты). Каждая строка выводится в stdout\n"
         "как есть, с тремя столбцами в конце: V (результат), Сообщение и Операнд.\n"
+        "Пустые ячейки после последнего столбца не считаются. Строка длиннее\n"
+        "1 МиБ (1048576 байт вместе с концом строки) не читается: вместо неё\n"
+        "выводится строка с сообщением, и расчёт идёт дальше.\n"
+        "\n"
+        "--csv[=D]: то же в CSV, как его пишут электронные таблицы: ячейки через D\n"
+        "(по умолчанию «;», если десятичный разделитель «,», иначе «,»), по желанию\n"
+        "в двойных кавычках (\"\" — кавычка внутри; D и концы строк в кавычках —\n"
+        "часть ячейки), концы строк LF или CRLF, возможна метка BOM. Вывод — в том\n"
+        "же виде, в кавычках только ячейки, которым они нужны.\n"
+        "\n"
+        "--columns=ИМЯ,ИМЯ,...: у входа нет строки заголовка, столбцы — эти операнды;\n"
+        "у вывода заголовка тоже нет. Так вход можно делить по строкам на части,\n"
+        "считать их порознь (например, GNU parallel --pipe) и склеить вывод.\n"
         "\n"
         "Параметры:\n"
         "  --decimal-separator=C  десятичный разделитель для чтения и вывода\n"
         "                         (по умолчанию — разделитель локали)\n"
+        "  --columns=ИМЯ,...      столбцы входа без строки заголовка\n"
         "  --help                 эта справка\n"
         "  --version              версия программы\n"
         "\n"
         "Коды завершения: 0 — результат получен (в пакетном режиме — все строки\n"
         "обработаны), 1 — ошибка ввода, 2 — ошибка вызова или файла,\n"
-        "3 — ошибка вычисления.\n";
+        "3 — ошибка вычисления. Если читатель вывода ушёл (например, `| head`),\n"
+        "программа завершается сигналом SIGPIPE.\n";
     return text;
+}
+
+// The CSV cell delimiter: TAB, or a character usable as a decimal separator
+// that no quoted cell can begin with.
+bool UsableDelimiter(std::string_view text)
+{
+    if (text.size() != 1)
+        return false;
+    return text[0] == '\t' || (IsUsableDecimalSeparator(text) && text[0] != '"');
 }
 
 struct Arguments {
     std::optional<char> separator;
     bool tsv = false;
+    bool csv = false;
+    std::optional<char> delimiter;
+    std::optional<std::vector<std::string>> columns;
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
 };
@@ -106,11 +133,11 @@ Arguments Parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            WriteAll(STDOUT_FILENO, HelpText());
+            WriteOut(HelpText());
             _exit(0);
         }
         if (arg == "--version") {
-            WriteAll(STDOUT_FILENO, "tarnela-calc " TARNELA_VERSION "\n");
+            WriteOut("tarnela-calc " TARNELA_VERSION "\n");
             _exit(0);
         }
     }
@@ -125,10 +152,26 @@ Arguments Parse(int argc, char** argv)
                 UsageError("недопустимый десятичный разделитель " + Quoted(value)
                            + ": нужен один знак препинания ASCII, например «,» или «.»");
             args.separator = value[0];
-        } else if (arg == "--tsv") {
-            if (args.tsv)
-                UsageError("параметр --tsv задан дважды");
-            args.tsv = true;
+        } else if (arg == "--tsv" || arg == "--csv" || arg.starts_with("--csv=")) {
+            if (args.tsv || args.csv)
+                UsageError("параметры --tsv и --csv задаются один раз и не вместе");
+            args.tsv = arg == "--tsv";
+            args.csv = !args.tsv;
+            if (arg.starts_with("--csv=")) {
+                const std::string_view value = arg.substr(6);
+                if (!UsableDelimiter(value))
+                    UsageError("недопустимый разделитель ячеек CSV " + Quoted(value)
+                               + ": нужен TAB или один знак препинания ASCII, кроме кавычки");
+                args.delimiter = value[0];
+            }
+        } else if (arg.starts_with("--columns=")) {
+            if (args.columns)
+                UsageError("параметр --columns задан дважды");
+            args.columns.emplace();
+            std::string_view list = arg.substr(10);
+            for (size_t comma; (comma = list.find(',')) != list.npos; list.remove_prefix(comma + 1))
+                args.columns->emplace_back(list.substr(0, comma));
+            args.columns->emplace_back(list);
         } else if (arg.starts_with("-") && arg != "-") {
             UsageError("неизвестный параметр " + Quoted(arg));
         } else if (!args.scheme) {
@@ -160,24 +203,44 @@ int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignment
     try {
         const CalcOutcome outcome = Calculate(def.scheme, texts, separator);
         if (outcome.problem != InputProblem::None) {
-            WriteAll(STDERR_FILENO, std::string(def.operands[outcome.operand]) + ": "
-                                        + std::string(ProblemMessage(outcome.problem)) + "\n");
+            WriteErr(std::string(def.operands[outcome.operand]) + ": "
+                     + std::string(ProblemMessage(outcome.problem)) + "\n");
             return kExitInput;
         }
-        WriteAll(STDOUT_FILENO, FormatValue(outcome.value, separator) + "\n");
+        WriteOut(FormatValue(outcome.value, separator) + "\n");
         return 0;
     } catch (const EMathError& fault) {
-        WriteAll(STDERR_FILENO, std::string(fault.what()) + "\n");
+        WriteErr(std::string(fault.what()) + "\n");
         return kExitFault;
     }
 }
 
-int RunTsv(Scheme scheme, const std::vector<std::string_view>& rest, char separator)
+int RunBatchCommand(const Arguments& args, Scheme scheme, char separator)
 {
+    const std::vector<std::string_view>& rest = args.rest;
     if (rest.size() > 1)
         UsageError("лишний аргумент " + Quoted(rest[1]));
+    BatchOptions options;
+    options.scheme = scheme;
+    options.decimalSeparator = separator;
+    options.csv = args.csv;
+    if (args.csv) {
+        // Spreadsheets in decimal-comma locales separate cells with ';'.
+        options.delimiter = args.delimiter.value_or(separator == ',' ? ';' : ',');
+        if (options.delimiter == separator)
+            UsageError("разделитель ячеек CSV " + Quoted(std::string_view(&separator, 1))
+                       + " совпадает с десятичным разделителем");
+    }
+    if (args.columns) {
+        options.columns = *args.columns;
+        Layout layout;
+        layout.def = &GetScheme(scheme);
+        layout.headerless = true;
+        if (const std::string message = ResolveColumns(options.columns, layout); !message.empty())
+            UsageError(message);
+    }
     if (rest.empty() || rest[0] == "-")
-        return RunBatch(scheme, STDIN_FILENO, "stdin", separator);
+        return RunBatchOnFd(options, STDIN_FILENO);
     const std::string path(rest[0]);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -185,7 +248,8 @@ int RunTsv(Scheme scheme, const std::vector<std::string_view>& rest, char separa
         Complain("не удаётся открыть " + Quoted(path) + ": " + ErrnoText(error));
         return kExitUsage;
     }
-    const int status = RunBatch(scheme, fd, path, separator);
+    options.source = path;
+    const int status = RunBatchOnFd(options, fd);
     ::close(fd);
     return status;
 }
@@ -194,7 +258,8 @@ int RunTsv(Scheme scheme, const std::vector<std::string_view>& rest, char separa
 
 int main(int argc, char** argv)
 {
-    // A closed output is seen as EPIPE by WriteAll, which ends quietly.
+    // A closed output is seen as EPIPE: stdout's ends the program by SIGPIPE
+    // on purpose, stderr's only loses the message.
     std::signal(SIGPIPE, SIG_IGN);
 
     const Arguments args = Parse(argc, argv);
@@ -206,7 +271,9 @@ int main(int argc, char** argv)
                    + "; допустимы " + SchemeNames(", "));
     const char separator = args.separator ? *args.separator : DecimalSeparator();
 
-    if (args.tsv)
-        return RunTsv(*scheme, args.rest, separator);
+    if (args.columns && !args.tsv && !args.csv)
+        UsageError("параметр --columns задаётся только с --tsv или --csv");
+    if (args.tsv || args.csv)
+        return RunBatchCommand(args, *scheme, separator);
     return RunOne(GetScheme(*scheme), args.rest, separator);
 }

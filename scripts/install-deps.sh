@@ -7,8 +7,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip imagemagick fonts-dejavu-core
-  python3 python3-numpy time
+  qt6-translations-l10n
+  xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+  python3 python3-numpy time parallel
   desktop-file-utils appstream dpkg-dev file fakeroot
 )
 

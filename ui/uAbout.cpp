@@ -3,7 +3,8 @@
 #include "uMain.h"
 
 #include <QShowEvent>
-#include <QWindow>
+
+#include "Centring.h"
 
 #ifndef TARNELA_MAKER_HOST
 #error "TARNELA_MAKER_HOST must be set by the build"
@@ -11,6 +12,9 @@
 #ifndef TARNELA_MAKER_EMAIL
 #error "TARNELA_MAKER_EMAIL must be set by the build"
 #endif
+
+using tarnela::CentreOver;
+using tarnela::OuterRect;
 
 TfAbout* fAbout = nullptr;
 
@@ -27,14 +31,7 @@ void TfAbout::FormShow()
 {
     if (!fMain)
         return;
-    const QRect main = fMain->frameGeometry();
-    // While the window is being shown its own frame geometry does not count
-    // the frame yet; the platform window knows the margins.
-    QSize self = frameGeometry().size();
-    if (const QWindow* window = windowHandle())
-        self = size().grownBy(window->frameMargins());
-    move(main.left() + main.width() / 2 - self.width() / 2,
-         main.top() + main.height() / 2 - self.height() / 2);
+    CentreOver(this, [] { return fMain ? OuterRect(fMain) : QRect(); });
 }
 
 void TfAbout::showEvent(QShowEvent* event)

@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -24,7 +26,10 @@
 
 #include "Application.h"
 #include "BlockPaste.h"
+#include "Centring.h"
 #include "FieldAdapter.h"
+#include "FieldInput.h"
+#include "FieldMenu.h"
 #include "Fonts.h"
 #include "FormatSettings.h"
 #include "Functions.h"
@@ -50,7 +55,7 @@ QString FromView(std::string_view text) {
 // Copies a field's text to its twin. Setting the text a field already holds
 // would raise its change signal again; skipping it ends the echo.
 void CopyText(const QLineEdit* from, QLineEdit* to) {
-    if (to->text() != from->text()) to->setText(from->text());
+    if (to->text() != from->text()) PutText(to, from->text());
 }
 
 void SetBase(QLineEdit* edit, QRgb colour) {
@@ -186,11 +191,18 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     bind(ui->nQuit, &TfMain::nQuitClick);
     connect(ui->bInterpolate, &QPushButton::clicked, this,
             [this] { Guard([this] { bInterpolateClick(); }); });
-    // A spreadsheet block pasted into an editable field spreads over its panel.
+
+    // Every field but the results passes the key filter, and a spreadsheet
+    // block pasted into one spreads over its panel; Panel() puts each new
+    // panel's fields under both.
+    fieldInput_ = new NumericFieldInput(
+        [this](QLineEdit* sender, char16_t& key) { ed10_A1_1KeyPress(sender, key); }, this);
     blockPaste_ = new BlockPasteFilter([this](QLineEdit*, int misfits) { BlockPasted(misfits); }, this);
 
     ApplyLook();
     ShowScheme(ml::kStartScheme);
+    // The first control of the tab order has the focus at start.
+    ui->bInterpolate->setFocus();
 }
 
 QWidget* TfMain::Panel(Scheme scheme) {
@@ -206,6 +218,7 @@ QWidget* TfMain::Panel(Scheme scheme) {
     state.panel = panel;
 
     for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        UseFieldContextMenu(edit);
         const QString name = edit->objectName();
         const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
         if (IsResult(operand)) {
@@ -217,8 +230,8 @@ QWidget* TfMain::Panel(Scheme scheme) {
             SetBase(edit, ml::kOuterArgumentColour);
         else if (!IsTableValue(operand))
             SetBase(edit, ml::kInnerArgumentColour);
-        // Every field but the result passes the key filter.
-        edit->installEventFilter(this);
+        // Every field but the result passes the key filter and takes blocks.
+        fieldInput_->Watch(edit);
         blockPaste_->Watch(edit);
     }
 
@@ -252,6 +265,8 @@ QLineEdit* TfMain::FieldNamed(QStringView objectName) {
 TfMain::~TfMain() = default;
 
 void TfMain::ApplyLook() {
+    // Drop-down menus are windows of their own and do not inherit the font.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) menu->setFont(font());
     ui->ClientArea->setAutoFillBackground(true);
 
     // Edges above and below the toolbar and above the status bar: plain
@@ -270,11 +285,8 @@ void TfMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - frameGeometry().width()) / 2,
-                 area.y() + (area.height() - frameGeometry().height()) / 2);
-        }
+        // Centred on the desktop by the outer size, the window manager's frame included.
+        CentreOver(this, [this] { return screen() ? screen()->availableGeometry() : QRect(); });
     }
 }
 
@@ -306,6 +318,11 @@ void TfMain::SetClientSize(int width, int height) {
 }
 
 void TfMain::ShowScheme(Scheme scheme) {
+    // The focus leaves a panel before it hides, so that Qt does not hand it
+    // (with its text selected) to the next field of the chain.
+    for (Scheme each : kAllSchemes)
+        if (each != scheme)
+            if (QWidget* panel = panels_[IndexOf(each)].panel) ParkFocusOutside(panel);
     for (Scheme each : kAllSchemes) {
         if (each == scheme)
             Panel(each)->setVisible(true);
@@ -355,40 +372,7 @@ void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key) {
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched))
         return true;  // the toolbar has no hint texts
-    if (event->type() == QEvent::KeyPress) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            bool consumed = false;
-            Guard([&] { consumed = FilterKey(edit, static_cast<QKeyEvent*>(event)); });
-            return consumed;
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// Returns true when the event is used up here.
-bool TfMain::FilterKey(QLineEdit* edit, QKeyEvent* event) {
-    // Focus keys never reach a field's character handler.
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return false;
-    const QString text = event->text();
-    if (text.isEmpty()) return false;  // arrows, Delete, Home: no character
-    if (text.size() == 1) {
-        const char16_t typed = text.front().unicode();
-        char16_t key = typed;
-        ed10_A1_1KeyPress(edit, key);
-        if (key == typed) return false;  // the field handles it as usual
-        if (key != u'\0') edit->insert(QString(QChar(key)));
-        return true;
-    }
-    // Several characters in one event (an input method's commit): each one in turn.
-    for (QChar c : text) {
-        char16_t key = c.unicode();
-        ed10_A1_1KeyPress(edit, key);
-        if (key == u'\b')
-            edit->backspace();
-        else if (key != u'\0')
-            edit->insert(QString(QChar(key)));
-    }
-    return true;
 }
 
 QLineEdit* TfMain::ResultField(Scheme scheme) { Panel(scheme); return panels_[IndexOf(scheme)].result; }
@@ -429,11 +413,11 @@ void TfMain::CalcScheme(Scheme scheme) {
     const CalcOutcome outcome = Calculate(scheme, views, separator);
     if (outcome.problem != InputProblem::None)
         ReportProblem(fields.at(static_cast<std::size_t>(outcome.operand)), outcome.problem);
-    ResultField(scheme)->setText(QString::fromStdString(FormatValue(outcome.value, separator)));
+    PutText(ResultField(scheme), QString::fromStdString(FormatValue(outcome.value, separator)));
 }
 
 void TfMain::ReportProblem(QLineEdit* field, InputProblem problem) {
     SetStatusText(FromView(ProblemMessage(problem)));
-    field->setFocus();
+    FocusField(field);
     Abort();
 }

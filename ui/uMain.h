@@ -18,6 +18,7 @@ class QKeyEvent;
 
 namespace tarnela {
 class BlockPasteFilter;
+class NumericFieldInput;
 }
 
 namespace Ui {
@@ -101,12 +102,12 @@ private:
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);
     QLineEdit* ResultField(tarnela::Scheme scheme);
 
-    bool FilterKey(QLineEdit* edit, QKeyEvent* event);
     // After a spreadsheet block was pasted into a field.
     void BlockPasted(int misfits);
 
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
+    tarnela::NumericFieldInput* fieldInput_ = nullptr;
     QFrame* toolBarTopEdge_ = nullptr;
     QFrame* toolBarBottomEdge_ = nullptr;
     QFrame* statusBarEdge_ = nullptr;

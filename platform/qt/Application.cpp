@@ -2,7 +2,9 @@
 
 #include "SysUtils.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace tarnela {
 
@@ -30,10 +32,15 @@ TApplication::~TApplication() {
     if (Application == this) Application = nullptr;
 }
 
-void TApplication::SetTitle(const QString& title) {
-    title_ = title;
-    setApplicationDisplayName(title);
+void TApplication::Initialize() {
+    auto* translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
+
+void TApplication::SetTitle(const QString& title) { title_ = title; }
 
 void TApplication::Run() {
     if (mainForm_) mainForm_->show();
@@ -64,7 +71,7 @@ void TApplication::ShowException(const QString& message) noexcept {
         if (!owner) owner = activeWindow();
         if (!owner) owner = mainForm_;
         if (owner && !owner->isVisible()) owner = nullptr;
-        QMessageBox::critical(owner, title_.isEmpty() ? applicationDisplayName() : title_, message);
+        QMessageBox::critical(owner, title_, message);
     } catch (...) {
         // Nothing sensible is left to report to.
     }

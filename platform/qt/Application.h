@@ -23,9 +23,13 @@ public:
     explicit TApplication(const char* programName);
     ~TApplication() override;
 
-    void Initialize() {}
+    // Loads Qt's own Russian texts (the edit menu, standard buttons), so
+    // that nothing the windows show is in another language.
+    void Initialize();
 
-    // The name shown in window captions and message boxes.
+    // The name shown in the main window's caption and in message boxes. It is
+    // not Qt's application display name, which Qt would append to every other
+    // window's caption.
     QString Title() const { return title_; }
     void SetTitle(const QString& title);
 

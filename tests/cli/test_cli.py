@@ -1,11 +1,19 @@
 #!/usr/bin/env python3
-"""End-to-end tests of tarnela-calc: exit codes, stdout, stderr and the TSV batch.
+"""End-to-end tests of tarnela-calc: exit codes, stdout, stderr, the TSV and CSV batch,
+header-less pieces, and the batch under hostile input and surroundings.
 
 Run: test_cli.py --calc PATH/tarnela-calc [unittest arguments, e.g. a class name]
 """
+import csv
+import io
 import os
 import pty
+import re
 import random
+import resource
+import select
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -157,11 +165,21 @@ class Usage(unittest.TestCase):
             (["--decimal-separator=-", "1-0"], "«-»"),
             (["--decimal-separator=e", "1-0"], "«e»"),
             (["--decimal-separator= ", "1-0"], "« »"),
-            (["--decimal-separator=\t", "1-0"], "«\t»"),
+            (["--decimal-separator=\t", "1-0"], "«\\t»"),           # control characters escaped
             (["--decimal-separator=ж", "1-0"], "«ж»"),
             (["--decimal-separator=,", "--decimal-separator=.", "1-0"], "--decimal-separator"),
             (["1-0", "--tsv", "a.tsv", "b.tsv"], "«b.tsv»"),
             (["1-0", "--tsv", "-", "A=1"], "«A=1»"),
+            (["--decimal-separator=,", "1-0", "--csv=,"], "«,»"),   # the decimal separator
+            (["1-0", "--csv=ab"], "«ab»"),
+            (["1-0", '--csv="'], '«"»'),
+            (["1-0", "--csv=1"], "«1»"),
+            (["1-0", "--tsv", "--csv"], "--csv"),
+            (["1-0", "--columns=A", "A=1"], "--columns"),            # only for a batch
+            (["1-0", "--tsv", "--columns=A,X"], "«X»"),
+            (["1-0", "--tsv", "--columns=A,A1_1,A"], "«A»"),
+            (["1-0", "--tsv", "--columns=A,"], "«»"),
+            (["1-0", "--tsv", "--columns=A", "--columns=V1"], "--columns"),
         ]
         for args, culprit in cases:
             with self.subTest(args=args):
@@ -270,17 +288,21 @@ class Batch(unittest.TestCase):
         self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
         self.assertEqual(table_of(r.stdout), self.expected_table(self.HEADER))
 
-    def test_a_row_with_too_many_cells_is_reported_and_the_batch_goes_on(self):
-        src = self.HEADER + "\n20\t1,5\t1\t2\t10\t99\t98\n20\t1,5\t1\t2\t10\n"
+    def test_extra_cells_empty_ones_are_ignored_others_reported(self):
+        # spreadsheets end rows with empty cells; a value there is a mistake
+        src = (self.HEADER + "\n20\t1,5\t1\t2\t10\t99\t\n20\t1,5\t1\t2\t10\t\t\t\r\n"
+               "20\t1,5\t1\t2\t10\t\t\t\t\t\t\t\t\tx\n")
         r = run(["1-0", "--tsv"], stdin=src.encode())
-        self.assertEqual(r.returncode, 0)
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
         rows = table_of(r.stdout)
-        self.assertEqual(len(rows), 3)
-        self.assertEqual(rows[1][:5], ["20", "1,5", "1", "2", "10"])
-        result, message, operand = rows[1][5:]
-        self.assertEqual((result, operand), ("", ""))
-        self.assertIn("7 > 5", message)
+        self.assertEqual(len(rows), 4)
+        for row in rows[1:]:
+            self.assertEqual(row[:5], ["20", "1,5", "1", "2", "10"])
         self.assertEqual(rows[2][5:], ["15", "", ""])
+        for row, counts in ((rows[1], "7 > 5"), (rows[3], "14 > 5")):
+            result, message, operand = row[5:]
+            self.assertEqual((result, operand), ("", ""))
+            self.assertIn(counts, message)
 
     def test_header_only_gives_header_only(self):
         r = run(["1-1", "--tsv"], stdin=b"A1\tB\n")
@@ -410,7 +432,8 @@ class Streaming(unittest.TestCase):
             p.stdout.close()
             code = p.wait(timeout=60)
             feeder.join()
-            self.assertEqual((code, p.stderr.read()), (0, b""))
+            # quiet, but not success: ended by SIGPIPE, as filters are
+            self.assertEqual((code, p.stderr.read()), (-signal.SIGPIPE, b""))
 
     def _feed(self, pipe):
         try:
@@ -470,6 +493,336 @@ class Streaming(unittest.TestCase):
                 break
             seen.append(chunk)
         os.close(fd)
+
+
+def csv_rows(data, delimiter):
+    return list(csv.reader(io.StringIO(text(data), newline=""), delimiter=delimiter))
+
+
+def csv_text(rows, delimiter, quoting=csv.QUOTE_MINIMAL, line_end="\n"):
+    out = io.StringIO()
+    csv.writer(out, delimiter=delimiter, quoting=quoting, lineterminator=line_end).writerows(rows)
+    return out.getvalue()
+
+
+class Csv(unittest.TestCase):
+    HEADER = ["V2", "A", "A1_1", "A1_2", "V1"]
+    CELLS = [  # one row each, as a spreadsheet holds the cells; {s} the decimal separator
+        ["20", "1{s}5", "1", "2", "10"],
+        ["20", "1{s}5", " 1 ", "2", "+10"],
+        ["20", "1{s}5{d}", "1", "2", "10"],              # the delimiter inside a cell
+        ["20", 'say "hi"', "1", "2", "10"],              # quotes inside a cell
+        ["20", '"', "1", "2", "10"],
+        ["20", "1\n5", "1", "2", "10"],                  # line ends inside a cell
+        ["20", "1\r\n5", "1", "2", "10"],
+        ["", "", "", "", ""],
+        ["20", "1{s}5", "1", "2", "1E39"],               # an arithmetic fault
+        ["20", "2{s}0011", "1", "2", "10"],
+    ]
+
+    def test_round_trips_with_quoting_corners(self):
+        # (decimal separator, arguments, the delimiter they mean)
+        cases = [(",", ["--csv"], ";"), (".", ["--csv"], ","), (",", ["--csv=\t"], "\t"),
+                 (".", ["--csv=|"], "|")]
+        for sep, args, d in cases:
+            rows = [[c.format(s=sep, d=d) for c in row] for row in self.CELLS]
+            # as spreadsheets write: BOM, CRLF, some rows with every cell quoted
+            src = "\ufeff" + csv_text([self.HEADER], d, line_end="\r\n") + "".join(
+                csv_text([row], d, csv.QUOTE_ALL if i % 2 else csv.QUOTE_MINIMAL, "\r\n")
+                for i, row in enumerate(rows))
+            env = RU if sep == "," else environment(LANG="C.UTF-8")
+            with self.subTest(sep=sep, args=args):
+                r = run(["1-0", *args], env=env, stdin=src.encode())
+                self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+                out = csv_rows(r.stdout, d)
+                self.assertEqual(out[0], self.HEADER + OUTPUT_COLUMNS)
+                self.assertEqual(len(out), len(rows) + 1)
+                outcomes = set()
+                for row, cells in zip(rows, out[1:]):
+                    self.assertEqual(cells[:5], row)
+                    single = calc_one("1-0", dict(zip(self.HEADER, row)), sep)
+                    self.assertEqual(tuple(cells[5:]), single, row)
+                    outcomes.add(single[1])
+                self.assertEqual(len(outcomes), 5)    # ok, three problems and a fault
+                # quotes only where a cell needs them
+                self.assertEqual(text(r.stdout), csv_text(out, d))
+
+    def test_misplaced_quotes_are_row_messages(self):
+        src = ("A1_1;A1_2;V1;V2;A\n"
+               '1;ab"c;10;20;1,5\n'                # a quote inside an unquoted cell
+               '1;2;10;"20"x;1,5\r\n'             # text after the closing quote
+               "1;2;10;20;1,5\n"
+               '1;2;10;20;"1,5')                   # no closing quote before the end
+        r = run(["--decimal-separator=,", "1-0", "--csv"], stdin=src.encode())
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        out = csv_rows(r.stdout, ";")[1:]
+        self.assertEqual([row[5:] for row in out], [
+            ["", "Кавычка не на месте в ячейке 2.", ""],
+            ["", "Кавычка не на месте в ячейке 4.", ""],
+            ["15", "", ""],
+            ["", "Кавычка не на месте в ячейке 5.", ""]])
+        self.assertEqual([row[:5] for row in out if row[5] != "15"], [[""] * 5] * 3)
+
+    def test_same_answers_as_tsv(self):
+        rnd = random.Random(11)
+        operands = OPERANDS["2-1"]
+        rows = random_rows("2-1", 3000, rnd, ",")
+        tsv = "\t".join(operands) + "\n" + "".join("\t".join(r[c] for c in operands) + "\n"
+                                                 for r in rows)
+        by_tsv = run(["--decimal-separator=,", "2-1", "--tsv"], stdin=tsv.encode())
+        by_csv = run(["--decimal-separator=,", "2-1", "--csv"], stdin=tsv.replace("\t", ";").encode())
+        self.assertEqual((by_csv.returncode, by_csv.stderr), (0, b""))
+        self.assertEqual(csv_rows(by_csv.stdout, ";"), table_of(by_tsv.stdout))
+
+
+class Pieces(unittest.TestCase):
+    """--columns: header-less pieces that any engine may split at line ends."""
+
+    def source(self, rows, scheme="1-1", seed=5):
+        rnd = random.Random(seed)
+        operands = OPERANDS[scheme][::-1]
+        return operands, "".join("\t".join(row[c] for c in operands) + "\n"
+                                 for row in random_rows(scheme, rows, rnd, ","))
+
+    def test_columns_give_the_header_runs_rows(self):
+        operands, body = self.source(2000)
+        for mode, d in (("--tsv", "\t"), ("--csv", ";")):
+            with self.subTest(mode=mode):
+                data = body.replace("\t", d)
+                whole = run(["--decimal-separator=,", "1-1", mode],
+                            stdin=(d.join(operands) + "\n" + data).encode())
+                pieces = run(["--decimal-separator=,", "1-1", mode,
+                              "--columns=" + ",".join(operands)], stdin=data.encode())
+                self.assertEqual((pieces.returncode, pieces.stderr), (0, b""))
+                self.assertEqual(pieces.stdout, whole.stdout.split(b"\n", 1)[1])
+        r = run(["1-1", "--tsv", "--columns=A"], stdin=b"")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+
+    def test_gnu_parallel_pieces_equal_one_run(self):
+        parallel = shutil.which("parallel")
+        if not parallel:
+            self.skipTest("GNU parallel is not installed (scripts/install-deps.sh)")
+        operands, body = self.source(200_000)
+        args = ["--decimal-separator=,", "1-1", "--tsv", "--columns=" + ",".join(operands)]
+        with tempfile.TemporaryDirectory() as home:
+            path = os.path.join(home, "batch.tsv")
+            with open(path, "w") as f:
+                f.write(body)
+            one = subprocess.run([CALC, *args, path], capture_output=True, timeout=300)
+            with open(path, "rb") as f:
+                spread = subprocess.run(
+                    [parallel, "--will-cite", "--pipe", "--keep-order", "--block", "256k",
+                     CALC, *args], stdin=f, capture_output=True, timeout=300,
+                    env=environment(HOME=home))
+        self.assertEqual((one.returncode, spread.returncode, spread.stderr), (0, 0, b""))
+        self.assertEqual(one.stdout.count(b"\n"), 200_000)
+        self.assertTrue(spread.stdout == one.stdout, "the pieces' output differs from one run")
+
+
+# The program under test may take at most this much address space: a reader
+# that grows without bound is stopped by the limit instead of taking the machine.
+MEMORY_LIMIT = 768 * 2**20
+ROW_10 = "1\t2\t10\t20\t1,5\n"        # A1_1 A1_2 V1 V2 A: 15
+HEADER_10 = "A1_1\tA1_2\tV1\tV2\tA\n"
+OVERLONG = "Строка длиннее 1 МиБ"
+
+
+def limit_memory():
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+
+
+def run_bounded(args, blocks=(), stdin=subprocess.PIPE, timeout=120, env=RU):
+    """tarnela-calc under the memory limit and a timeout, fed the byte blocks
+    through a pipe as they come: (exit status, stdout, stderr, peak RSS in MiB)."""
+    p = subprocess.Popen([CALC, *args], stdin=stdin, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=env, preexec_fn=limit_memory)
+    out, err = [], []
+
+    def feed():
+        try:
+            for block in blocks:
+                p.stdin.write(block)
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+    threads = [threading.Thread(target=lambda: out.append(p.stdout.read())),
+               threading.Thread(target=lambda: err.append(p.stderr.read()))]
+    if stdin == subprocess.PIPE:
+        threads.append(threading.Thread(target=feed))
+    for t in threads:
+        t.start()
+    timer = threading.Timer(timeout, p.kill)
+    timer.start()
+    _, status, usage = os.wait4(p.pid, 0)
+    timer.cancel()
+    p.returncode = os.waitstatus_to_exitcode(status)
+    for t in threads:
+        t.join()
+    p.stdout.close()
+    p.stderr.close()
+    return p.returncode, b"".join(out), b"".join(err), usage.ru_maxrss / 1024
+
+
+def repeated(piece, total, block=1 << 16):
+    """total bytes of piece repeated, in pipe-sized blocks."""
+    chunk = piece * (block // len(piece))
+    while total > 0:
+        yield chunk[:total]
+        total -= len(chunk)
+
+
+class Hostile(unittest.TestCase):
+    """Input and surroundings as a hostile user, or an unlucky one, makes them."""
+
+    def test_long_lines_are_one_row_each_and_memory_stays_flat(self):
+        near_limit = " " * 1_000_000 + "1,5"          # a legal row just under the limit
+        def feed():
+            yield HEADER_10.encode()
+            for k in range(12):
+                yield ("1\t2\t10\t20\t" + near_limit + "\n").encode()
+                yield (ROW_10 * 100).encode()
+                if k % 3 == 0:                         # 30 MB lines, through a pipe
+                    yield from repeated(b"9\t", 30_000_000)
+                    yield b"\n"
+        code, out, err, peak = run_bounded(["1-0", "--tsv"], feed())
+        self.assertEqual((code, text(err)), (0, ""))
+        rows = table_of(out)[1:]
+        self.assertEqual(len(rows), 12 * 101 + 4)
+        for i, row in enumerate(rows):
+            self.assertEqual(len(row), 8, i)
+        overlong = [i for i, row in enumerate(rows) if row[6].startswith(OVERLONG)]
+        self.assertEqual(overlong, [101, 405, 709, 1013])  # in place, nothing lost
+        for i in overlong:
+            self.assertEqual(rows[i][:6] + rows[i][7:], [""] * 7)   # cells are not echoed
+        self.assertEqual(sum(row[4] == near_limit and row[5] == "15" for row in rows), 12)
+        self.assertEqual(sum(row[5:] == ["15", "", ""] for row in rows), 12 * 101)
+        self.assertLess(peak, 64, "MiB resident")
+
+    def test_a_line_that_never_ends(self):
+        # the header itself: the batch cannot start
+        code, out, err, _ = run_bounded(["1-0", "--tsv", "/dev/zero"], stdin=subprocess.DEVNULL)
+        self.assertEqual((code, out), (2, b""))
+        self.assertIn("длиннее 1 МиБ", text(err))
+        # a row: it is answered at once, and the reader skips on with flat memory
+        with open("/dev/zero", "rb") as zero:
+            p = subprocess.Popen([CALC, "1-0", "--columns=A", "--tsv"], stdin=zero,
+                                 stdout=subprocess.PIPE, env=RU, preexec_fn=limit_memory)
+        try:
+            line = []
+            reader = threading.Thread(target=lambda: line.append(p.stdout.readline()))
+            reader.start()
+            reader.join(30)
+            self.assertTrue(line, "no row within 30 s")
+            self.assertTrue(text(line[0]).startswith("\t\t" + OVERLONG), line)
+            time.sleep(1)                              # gigabytes of zeros later
+            with open(f"/proc/{p.pid}/status") as f:
+                peak = int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1)) / 1024
+            self.assertIsNone(p.poll())
+            self.assertLess(peak, 64, "MiB resident")
+        finally:
+            p.kill()
+            p.wait()
+            p.stdout.close()
+
+    def test_exit_status_does_not_depend_on_a_closed_stderr(self):
+        missing = os.path.join(tempfile.gettempdir(), "tarnela-no-such-file.tsv")
+        ten = ["A1_1=1", "A1_2=2", "V1=10", "V2=20"]
+        # (arguments, stdin, exit status)
+        cases = [
+            (["1-0", *ten, "A=1,5"], b"", 0),
+            (["1-0", *ten, "A=x"], b"", 1),                           # input problem
+            (["1-0", *ten[:2], "V1=1E39", "V2=1", "A=1"], b"", 3),     # arithmetic fault
+            (["1-0", "--bogus"], b"", 2),                             # usage error
+            (["1-0", "--tsv"], b"A1_1\tAA\n", 2),                    # bad header
+            (["1-0", "--tsv", missing], b"", 2),                      # no such file
+        ]
+        for args, stdin, status in cases:
+            with self.subTest(args=args):
+                r, w = os.pipe()
+                os.close(r)                                           # nobody reads stderr
+                p = subprocess.run([CALC, *args], input=stdin, stdout=subprocess.DEVNULL,
+                                   stderr=w, env=RU, timeout=60)
+                os.close(w)
+                self.assertEqual(p.returncode, status)
+
+    def test_a_reader_that_stops_early_is_no_success(self):
+        with tempfile.NamedTemporaryFile(suffix=".tsv") as f:
+            f.write((HEADER_10 + ROW_10 * 300_000).encode())
+            f.flush()
+            r = subprocess.run(["bash", "-o", "pipefail", "-c",
+                                '"$0" --decimal-separator=, 1-0 --tsv "$1" | head -1', CALC, f.name],
+                               capture_output=True, env=environment(), timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (128 + signal.SIGPIPE, b""))
+        self.assertEqual(text(r.stdout), HEADER_10[:-1] + "\t" + "\t".join(OUTPUT_COLUMNS) + "\n")
+
+    def test_a_terminal_that_goes_away_stops_only_the_progress(self):
+        master, slave = pty.openpty()
+        with tempfile.TemporaryFile() as out:
+            p = subprocess.Popen([CALC, "1-0", "--tsv"], stdin=subprocess.PIPE, stdout=out,
+                                 stderr=slave, env=RU, preexec_fn=limit_memory)
+            os.close(slave)
+            shown = []
+            p.stdin.write(HEADER_10.encode())
+            for second in range(6):
+                p.stdin.write(ROW_10.encode() * 1000)
+                p.stdin.flush()
+                time.sleep(0.5)
+                if second == 3:       # progress is shown after a second: close the window
+                    if select.select([master], [], [], 10)[0]:
+                        shown.append(os.read(master, 65536))
+                    os.close(master)
+            p.stdin.close()
+            self.assertEqual(p.wait(timeout=60), 0)
+            out.seek(0)
+            rows = table_of(out.read())[1:]
+        self.assertIn("строк обработано", text(b"".join(shown)))
+        self.assertEqual(len(rows), 6000)
+        self.assertTrue(all(row[5:] == ["15", "", ""] for row in rows))
+
+    def test_non_blocking_pipes_are_waited_for(self):
+        in_r, in_w = os.pipe()
+        out_r, out_w = os.pipe()
+        os.set_blocking(in_r, False)      # as some parents hand them over
+        os.set_blocking(out_w, False)
+        p = subprocess.Popen([CALC, "1-0", "--tsv"], stdin=in_r, stdout=out_w,
+                             stderr=subprocess.PIPE, env=RU, preexec_fn=limit_memory)
+        os.close(in_r)
+        os.close(out_w)
+        rows = 100_000
+        def feed():
+            with open(in_w, "wb") as w:
+                w.write(HEADER_10.encode())
+                time.sleep(0.3)           # the program finds nothing to read at first
+                for _ in range(10):
+                    w.write((ROW_10 * (rows // 10)).encode())
+                    w.flush()
+                    time.sleep(0.1)
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        time.sleep(0.5)                   # and a full pipe to write to
+        with open(out_r, "rb") as r:
+            output = r.read()
+        feeder.join()
+        self.assertEqual((p.wait(timeout=60), p.stderr.read()), (0, b""))
+        p.stderr.close()
+        lines = table_of(output)[1:]
+        self.assertEqual(len(lines), rows)
+        self.assertTrue(all(row[5:] == ["15", "", ""] for row in lines))
+
+    def test_control_characters_in_messages_are_escaped(self):
+        # (stdin, text the message must contain)
+        cases = [
+            (b"A\r1\r2\r", "«A\\r1\\r2»"),               # CR-only line ends
+            (b"A\x1b[2J\tV1\n", "«A\\x1B[2J»"),          # a terminal command
+            (b"A\x7f\n", "«A\\x7F»"),
+        ]
+        for stdin, shown in cases:
+            with self.subTest(stdin=stdin):
+                r = run(["1-0", "--tsv"], stdin=stdin)
+                err = text(r.stderr)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(shown, err)
+                self.assertFalse(any(c in err for c in "\r\x1b\x7f"), repr(err))
 
 
 if __name__ == "__main__":

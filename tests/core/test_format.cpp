@@ -41,6 +41,9 @@ struct FormatGroup {
     std::vector<FormatCase> cases;
 };
 
+// The group's name, not its bytes, in test names and failure messages.
+void PrintTo(const FormatGroup& group, std::ostream* os) { *os << group.name; }
+
 const FormatGroup kGroups[] = {
     {"Bands",
      {

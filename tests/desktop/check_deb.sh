@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package into a scratch folder and checks its control
-# fields, its dependencies (from dpkg-shlibdeps) and its contents; then
-# unpacks it and runs the calculator it carries.
+# fields, its dependencies (from dpkg-shlibdeps and what the window loads at
+# run time) and its contents; then unpacks it and runs the calculator it
+# carries.
 #   check_deb.sh <build dir> <app id> <version> <print_version tool>
 set -euo pipefail
 build=$1 id=$2 version=$3 print_version=$4
@@ -27,6 +28,18 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   pattern="(^|, )${lib//+/\\+} \(>= [^)]+\)(,|$)"
   echo "$depends" | grep -Eq "$pattern" || fail "Depends lacks a versioned $lib"
 done
+
+# What the window loads at run time, unseen by dpkg-shlibdeps: Qt's X11
+# platform plugin, the compose input context (dead keys) and Qt's Russian
+# texts. The package holding each must be a dependency, so that an install
+# without recommended packages gives a working, wholly Russian window.
+for file in '*/qt6/plugins/platforms/libqxcb.so' \
+            '*/qt6/plugins/platforminputcontexts/libcomposeplatforminputcontextplugin.so' \
+            '*/qt6/translations/qtbase_ru.qm'; do
+  owner=$(dpkg-query -S "$file" | head -n 1 | cut -d: -f1) || fail "no installed package holds $file"
+  echo "$depends" | grep -Eq "(^|, )${owner}( |,|$)" || fail "Depends lacks $owner, which holds $file"
+done
+echo "$depends" | grep -Eq '(^|, )qt6-translations-l10n(,|$| )' || fail "Depends lacks qt6-translations-l10n"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/tarnela ./usr/bin/tarnela-calc \

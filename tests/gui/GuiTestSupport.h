@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,20 +23,29 @@ inline QString Loc(QString text) {
 
 // Special keys inside a typed string: they are sent as the key, not as text.
 inline constexpr char16_t kLeft = u'\u2190';       // arrow left, no character
-inline constexpr char16_t kDelete = u'\u2326';     // Delete, no character
+inline constexpr char16_t kDelete = u'\u2326';     // Delete: X11 gives it the text "\x7f"
 inline constexpr char16_t kHome = u'\u21F1';       // Home, no character
 inline constexpr char16_t kCtrlVChar = u'\u24E5';  // Ctrl+V arriving as the character 0x16
 inline constexpr char16_t kCtrlVPlain = u'\u24CB'; // Ctrl+V as QTest sends it (text "v")
 inline constexpr char16_t kShiftInsert = u'\u2380';// Shift+Insert: a paste without a character
+inline constexpr char16_t kSelectAll = u'\u21D4';  // Home, then Shift+End: the whole text selected
 
-// Types text into widget one key event at a time (QTest::keyClicks cannot send
-// non-Latin characters; this also sends the control characters as such).
+// Types text into widget one key event at a time, each key with the text the
+// X server's keyboard gives it: digits and signs as themselves, Backspace
+// "\b", Return "\r", Escape "\x1b", Delete "\x7f", arrows and Home none.
+// (QTest::keyClicks cannot send non-Latin characters, nor these texts.)
 inline void Type(QWidget* widget, const QString& keys) {
     for (QChar c : keys) {
         const char16_t u = c.unicode();
         switch (u) {
         case kLeft: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Left, QString(), Qt::NoModifier); continue;
-        case kDelete: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Delete, QString(), Qt::NoModifier); continue;
+        case kDelete:
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+            continue;
+        case kSelectAll:
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Home, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_End, QString(), Qt::ShiftModifier);
+            continue;
         case kHome: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Home, QString(), Qt::NoModifier); continue;
         case kCtrlVChar:
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
@@ -57,6 +67,14 @@ inline void Type(QWidget* widget, const QString& keys) {
         else if (u == u' ') key = Qt::Key_Space;
         QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
     }
+}
+
+// What an input method (a dead key, a compose sequence, an IME) hands the
+// field: a commit string, possibly with a pre-edit text still being composed.
+inline void Commit(QWidget* widget, const QString& commit, const QString& preedit = QString()) {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(widget, &event);
 }
 
 // What an error message box showed before the test closed it.

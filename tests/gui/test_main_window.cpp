@@ -3,6 +3,8 @@
 // the status text, the error display of the application object, accessibility.
 #include <QAccessible>
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QRegularExpression>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
@@ -122,6 +124,11 @@ private slots:
         QCOMPARE(window->CurrentScheme(), Scheme::S22);
         QCOMPARE(window->centralWidget()->size(), QSize(420, 284));
         QCOMPARE(window->StatusText(), QString());
+        for (QLineEdit* e : AllFields()) QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+        // The first control of the tab order has the focus: a digit typed
+        // now goes into no field.
+        QCOMPARE(QApplication::focusWidget(), W("bInterpolate"));
+        Type(QApplication::focusWidget(), "7");
         for (QLineEdit* e : AllFields()) QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
     }
 
@@ -312,6 +319,9 @@ private slots:
         QTest::newRow("letters blanks plus e") << "7" << 1 << 0 << "a +eE" << "7" << 1;
         QTest::newRow("backspace") << "123" << 3 << 0 << bs + bs << "1" << 1;
         QTest::newRow("delete and arrows pass") << "123" << 3 << 0 << QString(kLeft) + kLeft + kDelete + "9" << "193" << 2;
+        QTest::newRow("delete removes the selection") << "1,25" << 1 << 2 << QString(kDelete) << "15" << 1;
+        QTest::newRow("delete everything, then type") << "-7,5" << 0 << 0 << QString(kSelectAll) + kDelete + "-3" << "-3" << 2;
+        QTest::newRow("delete at the end does nothing") << "12" << 2 << 0 << QString(kDelete) << "12" << 2;
         QTest::newRow("home then separator") << "5" << 1 << 0 << QString(kHome) + "." << "0,5" << 2;
         QTest::newRow("enter and escape") << "12" << 2 << 0 << "\r\x1b" << "12" << 2;
         QTest::newRow("ctrl+v as a character") << "12" << 2 << 0 << QString(kCtrlVChar) << "12" << 2;
@@ -346,6 +356,71 @@ private slots:
         QApplication::clipboard()->setText("abc");
         e->paste();  // what the context menu's Paste does
         QCOMPARE(e->text(), QStringLiteral("abc"));
+    }
+
+    void inputMethodCommits_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("after");  // ',' stands for the locale's separator
+        QTest::newRow("dead key letters") << "5" << QString::fromUtf8("é") << "5";
+        QTest::newRow("letters among digits") << "" << QString::fromUtf8("2ä3") << "23";
+        QTest::newRow("separator gets its 0") << "" << ".5" << "0,5";
+        QTest::newRow("second separator") << "1,5" << ",7" << "1,57";
+        QTest::newRow("one minus only") << "" << "-1-" << "-1";
+        QTest::newRow("a character beyond 16 bits") << "4" << QString::fromUtf8("\U0001D7D8") << "4";
+    }
+    void inputMethodCommits() {
+        QFETCH(QString, before);
+        QFETCH(QString, commit);
+        QFETCH(QString, after);
+        QLineEdit* e = F("ed22_V12");
+        e->setFocus();
+        e->setText(Loc(before));
+        Commit(e, commit);
+        QCOMPARE(e->text(), Loc(after));
+        // A pre-edit text is shown while it is composed, and what is then
+        // committed is filtered like the rest.
+        Commit(e, QString(), QStringLiteral("\u00B4"));
+        QCOMPARE(e->text(), Loc(after));
+        Commit(e, QString::fromUtf8("é"));
+        QCOMPARE(e->text(), Loc(after));
+    }
+
+    void contextMenu() {
+        // The menu a right click opens: Qt's edit commands in Russian, in the
+        // window's font, with no shortcut the filtered fields would discard.
+        QLineEdit* e = F("ed22_BB1");
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(e, &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QStringList texts;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            texts << QString(a->text()).remove(u'&');
+            QVERIFY2(!a->text().contains(u'\t'), qPrintable(a->text()));
+            QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+            QVERIFY2(!a->text().contains(QRegularExpression("[A-Za-z]")), qPrintable(a->text()));
+        }
+        QVERIFY2(texts.size() >= 6, qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.contains(QStringLiteral("Вставить")), qPrintable(texts.join(" | ")));
+        QCOMPARE(menu->font(), window->font());
+        // Paste through it is not filtered.
+        QApplication::clipboard()->setText("7a");
+        for (const char* name : {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"})
+            QVERIFY2(menu->findChild<QAction*>(QLatin1String(name)), name);
+        QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+        QCOMPARE(QString(paste->text()).remove(u'&'), QStringLiteral("Вставить"));
+        paste->trigger();
+        menu->close();
+        QCOMPARE(e->text(), QStringLiteral("7a"));
+    }
+
+    void dropDownMenusUseTheWindowFont() {
+        for (QMenu* menu : {W<QMenu>("N1"), W<QMenu>("N2")}) {
+            QCOMPARE(menu->font(), window->font());
+            QCOMPARE(menu->font(), window->menuBar()->font());
+        }
     }
 
     void inputProblems_data() {
@@ -394,7 +469,13 @@ private slots:
             QCOMPARE(window->StatusText(), message);
             QCOMPARE(QApplication::focusWidget()->objectName(), focus);
             QCOMPARE(result->text(), QString());
+            // The whole text selected, as a field given the focus by the
+            // program has it.
+            QCOMPARE(F(focus)->selectedText(), F(focus)->text());
         }
+        // Typing replaces the reported value.
+        Type(F(focus), "7");
+        QCOMPARE(F(focus)->text(), QStringLiteral("7"));
     }
 
     void results_data() {
@@ -431,6 +512,94 @@ private slots:
         Press();
         QCOMPARE(F(Prefix(scheme) + "V")->text(), Loc(result));
         QCOMPARE(window->StatusText(), QString());
+    }
+
+    void longTextsShownFromTheirStart_data() {
+        QTest::addColumn<FieldTexts>("fields");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("large negative")
+            << FieldTexts{{"ed10_A1_1", "0"}, {"ed10_A1_2", "1"}, {"ed10_V1", "0"}, {"ed10_V2", "-12345678"}, {"ed10_A", "1"}}
+            << "-1,234568E7";
+        QTest::newRow("small negative")
+            << FieldTexts{{"ed10_A1_1", "0"}, {"ed10_A1_2", "2"}, {"ed10_V1", "-1"}, {"ed10_V2", "1"}, {"ed10_A", "0,9999877"}}
+            << "-1,23E-005";
+    }
+    void longTextsShownFromTheirStart() {
+        // The caret left at the end would scroll the 50-pixel field so that
+        // the sign and the first digits are hidden.
+        QFETCH(FieldTexts, fields);
+        QFETCH(QString, result);
+        Select(Scheme::S10, false);
+        QLineEdit* field = F("ed10_V");
+        field->setText("-99999999999999");  // an earlier long result
+        field->end(false);
+        Fill(fields);
+        Press();
+        QCOMPARE(field->text(), Loc(result));
+        QCOMPARE(field->cursorPosition(), 0);
+        // A text too wide for the field is drawn from its minus: the field's
+        // leftmost pixels match those of a field showing "-" alone. (The
+        // large one never fits; the small one does in some fonts, and is then
+        // centred.)
+        const bool fits = field->fontMetrics().horizontalAdvance(field->text()) < field->width() - 6;
+        QVERIFY(!fits || result != Loc("-1,234568E7"));
+        if (fits) return;
+        QLineEdit probe;
+        probe.setFont(field->font());
+        probe.setPalette(field->palette());
+        probe.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        probe.setReadOnly(true);
+        probe.resize(field->size());
+        probe.setText("-");
+        const QImage minus = probe.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int inkEnd = 0;  // just right of the minus sign
+        for (int x = 0; x < minus.width() / 2; ++x)
+            for (int y = 3; y < minus.height() - 3; ++y)
+                if (qGray(minus.pixel(x, y)) < 128) inkEnd = x + 1;
+        QVERIFY(inkEnd > 0);
+        const QRect edge(2, 2, inkEnd - 2, field->height() - 4);  // inside the frame
+        QCOMPARE(field->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(edge), minus.copy(edge));
+    }
+
+    void mirroredTextShownFromItsStart() {
+        // A twin filled by its mirror starts at its beginning too.
+        F("ed22_B1")->setFocus();
+        Type(F("ed22_B1"), "-1234567890123,5");
+        QCOMPARE(F("ed22_B3")->text(), Loc("-1234567890123,5"));
+        QCOMPARE(F("ed22_B3")->cursorPosition(), 0);
+    }
+
+    void switchingParksTheFocus_data() {
+        QTest::addColumn<Scheme>("from");
+        QTest::addColumn<Scheme>("to");
+        QTest::addColumn<bool>("viaToolbar");
+        for (bool viaToolbar : {true, false})
+            for (Scheme from : tarnela::kAllSchemes)
+                for (Scheme to : tarnela::kAllSchemes)
+                    if (from != to)
+                        QTest::addRow("%s->%s %s", qPrintable(Key(from)), qPrintable(Key(to)),
+                                      viaToolbar ? "toolbar" : "menu")
+                            << from << to << viaToolbar;
+    }
+    void switchingParksTheFocus() {
+        // With the focus in a field of the panel being hidden, a switch and a
+        // keystroke change no field of any panel: the focus is on the window.
+        QFETCH(Scheme, from);
+        QFETCH(Scheme, to);
+        QFETCH(bool, viaToolbar);
+        Select(from, viaToolbar);
+        for (QLineEdit* e : AllFields()) e->setText("123");
+        const auto& def = tarnela::GetScheme(from);
+        QLineEdit* focused = F(Prefix(from) + QString::fromUtf8(def.operands.front().data(), def.operands.front().size()));
+        QTest::mouseClick(focused, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        Select(to, viaToolbar);
+        QCOMPARE(QApplication::focusWidget(), window.get());
+        Type(QApplication::focusWidget(), "9");
+        for (QLineEdit* e : AllFields()) QCOMPARE(e->text(), QStringLiteral("123"));
+        // Tab then enters the tab order again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != window.get());
     }
 
     void keyboardPressesTheButton_data() {
@@ -647,6 +816,7 @@ private slots:
 
 int main(int argc, char* argv[]) {
     tarnela::TApplication application(argv[0]);
+    application.Initialize();
     application.SetTitle(QStringLiteral("Тарнела"));
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

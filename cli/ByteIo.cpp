@@ -1,0 +1,58 @@
+#include "ByteIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tarnela::cli {
+namespace {
+
+// Some parents hand over O_NONBLOCK pipes: wait until the descriptor is ready.
+void WaitFor(int fd, short events)
+{
+    pollfd p{fd, events, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::ptrdiff_t FdSource::Read(char* data, std::size_t size)
+{
+    while (true) {
+        const ssize_t n = ::read(fd_, data, size);
+        if (n >= 0)
+            return n;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            WaitFor(fd_, POLLIN);
+        else if (errno != EINTR)
+            return -errno;
+    }
+}
+
+int FdSink::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n >= 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitFor(fd_, POLLOUT);
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+std::ptrdiff_t MemorySource::Read(char* data, std::size_t size)
+{
+    const std::size_t n = std::min({size, piece_, data_.size()});
+    std::memcpy(data, data_.data(), n);
+    data_.remove_prefix(n);
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+}  // namespace tarnela::cli

@@ -1,0 +1,267 @@
+#include "Rows.h"
+
+#include "CellScanner.h"
+#include "Functions.h"
+#include "Output.h"
+#include "Records.h"
+#include "SysUtils.h"
+
+#include <cstdio>
+#include <span>
+
+namespace tarnela::cli {
+namespace {
+
+constexpr std::string_view kOverlong =
+    "Строка длиннее 1 МиБ (1048576 байт вместе с концом строки) пропущена.";
+
+}  // namespace
+
+std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout)
+{
+    const std::string where = layout.headerless ? " в --columns" : " в заголовке";
+    std::vector<bool> seen(layout.def->operands.size());
+    layout.operandOfColumn.clear();
+    for (const std::string& name : names) {
+        const int index = OperandIndex(*layout.def, name);
+        if (index < 0)
+            return (layout.headerless ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме "
+                   + std::string(layout.def->name) + " нет такого операнда";
+        if (seen[index])
+            return "операнд " + Quoted(name) + " повторяется" + where;
+        seen[index] = true;
+        layout.operandOfColumn.push_back(index);
+    }
+    return {};
+}
+
+const char* ParseCsvRecord(const char* p, const char* end, char delimiter, CsvCells& cells)
+{
+    cells.text.clear();
+    cells.ends.clear();
+    cells.badCell = 0;
+    auto finish = [&] { cells.ends.push_back(cells.text.size()); };
+    auto misplaced = [&] {
+        if (!cells.badCell)
+            cells.badCell = cells.ends.size() + 1;
+    };
+    CsvState state = CsvState::FieldStart;
+    while (p < end) {
+        const char c = *p++;
+        // CR LF (or a CR at the very end) is a line end outside quotes.
+        if (c == '\r' && state != CsvState::Quoted && (p == end || *p == '\n'))
+            continue;
+        switch (state) {
+        case CsvState::Quoted:
+            if (c == '"')
+                state = CsvState::QuoteSeen;
+            else
+                cells.text += c;
+            break;
+        case CsvState::QuoteSeen:
+            if (c == '"') {
+                cells.text += '"';
+                state = CsvState::Quoted;
+            } else if (c == delimiter) {
+                finish();
+                state = CsvState::FieldStart;
+            } else if (c == '\n') {
+                finish();
+                return p;
+            } else {  // text after the closing quote
+                misplaced();
+                cells.text += c;
+                state = CsvState::Unquoted;
+            }
+            break;
+        case CsvState::FieldStart:
+            if (c == '"') {
+                state = CsvState::Quoted;
+                break;
+            }
+            [[fallthrough]];
+        case CsvState::Unquoted:
+            if (c == delimiter) {
+                finish();
+                state = CsvState::FieldStart;
+            } else if (c == '\n') {
+                finish();
+                return p;
+            } else {
+                if (c == '"')  // a quote inside an unquoted cell
+                    misplaced();
+                cells.text += c;
+                state = CsvState::Unquoted;
+            }
+            break;
+        }
+    }
+    if (state == CsvState::Quoted)  // the input ends inside quotes
+        misplaced();
+    finish();
+    return end;
+}
+
+void AppendCsvCell(std::string& out, std::string_view text, char delimiter)
+{
+    if (text.find_first_of(std::string_view{"\"\r\n"}) == std::string_view::npos
+        && text.find(delimiter) == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+RowWriter::RowWriter(const Layout& layout)
+    : layout_(layout), columns_(layout.operandOfColumn.size()),
+      texts_(layout.def->operands.size())
+{
+}
+
+std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string& out)
+{
+    const char delimiter = layout_.delimiter;
+    const bool csv = layout_.csv;
+    const int* const operandOf = layout_.operandOfColumn.data();
+    CellScanner scanner(delimiter, csv);
+    scanner.Start(begin, end);
+    std::size_t rows = 0;
+    for (const char* p = begin; p < end; ++rows) {
+        const char* cellStart = p;
+        const char* echoEnd = p;
+        const char* next = nullptr;
+        std::size_t cells = 0;
+        bool extraNonEmpty = false;
+        while (!next) {
+            const char* at = scanner.Next();
+            const char c = at < end ? *at : '\n';
+            const char* cellEnd = at;
+            if (c == delimiter) {
+            } else if (c == '\n') {
+                next = at < end ? at + 1 : end;
+                if (!csv && cellEnd > cellStart && cellEnd[-1] == '\r')
+                    --cellEnd;
+            } else if (c == '\r' && (at + 1 == end || at[1] == '\n')) {
+                next = at + 1 == end ? end : at + 2;
+                if (at + 1 < end)
+                    scanner.Next();  // the '\n'
+            } else {
+                break;  // a quote or a lone CR: the full CSV parser takes the row
+            }
+            if (cells < columns_) {
+                texts_[operandOf[cells]] = std::string_view(cellStart, cellEnd - cellStart);
+                echoEnd = cellEnd;
+            } else if (cellEnd > cellStart) {
+                extraNonEmpty = true;
+            }
+            ++cells;
+            cellStart = at + 1;
+        }
+        if (!next) {
+            next = ParseCsvRecord(p, end, delimiter, csv_);
+            AnswerCsvRecord(csv_, out);
+            scanner.Start(next, end);
+        } else {
+            // The cells hold no quotes, line ends or delimiters: as written.
+            out.append(p, echoEnd);
+            if (cells < columns_)
+                out.append(columns_ - cells, delimiter);
+            AppendTail(cells, extraNonEmpty, out);
+        }
+        p = next;
+    }
+    return rows;
+}
+
+void RowWriter::AnswerCsvRecord(const CsvCells& cells, std::string& out)
+{
+    const char delimiter = layout_.delimiter;
+    if (cells.badCell) {
+        out.append(columns_ - 1, delimiter);
+        char message[96];
+        std::snprintf(message, sizeof message, "Кавычка не на месте в ячейке %zu.", cells.badCell);
+        AppendMessage(message, out);
+        return;
+    }
+    bool extraNonEmpty = false;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i < columns_) {
+            if (i > 0)
+                out += delimiter;
+            AppendCsvCell(out, cells[i], delimiter);
+            texts_[layout_.operandOfColumn[i]] = cells[i];
+        } else if (!cells[i].empty()) {
+            extraNonEmpty = true;
+        }
+    }
+    if (cells.size() < columns_)
+        out.append(columns_ - cells.size(), delimiter);
+    AppendTail(cells.size(), extraNonEmpty, out);
+}
+
+void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& out)
+{
+    // Empty cells after the last column (spreadsheets write them) are no data.
+    if (cells > columns_ && extraNonEmpty) {
+        char message[192];
+        std::snprintf(message, sizeof message,
+                      layout_.headerless
+                          ? "Ячеек в строке больше, чем имён в --columns (%zu > %zu)."
+                          : "Ячеек в строке больше, чем столбцов в заголовке (%zu > %zu).",
+                      cells, columns_);
+        AppendMessage(message, out);
+        return;
+    }
+    for (std::size_t i = cells; i < columns_; ++i)
+        texts_[layout_.operandOfColumn[i]] = {};
+    const char delimiter = layout_.delimiter;
+    try {
+        const CalcOutcome outcome =
+            Calculate(layout_.def->scheme, std::span(texts_.data(), texts_.size()),
+                      layout_.decimalSeparator);
+        if (outcome.problem == InputProblem::None) {
+            out += delimiter;
+            const std::string value = FormatValue(outcome.value, layout_.decimalSeparator);
+            if (layout_.csv)
+                AppendCsvCell(out, value, delimiter);
+            else
+                out += value;
+            out += delimiter;
+            out += delimiter;
+            out += '\n';
+        } else {
+            AppendMessage(ProblemMessage(outcome.problem), out);
+            out.pop_back();
+            out += layout_.def->operands[outcome.operand];
+            out += '\n';
+        }
+    } catch (const EMathError& fault) {
+        AppendMessage(fault.what(), out);
+    }
+}
+
+void RowWriter::AppendMessage(std::string_view message, std::string& out) const
+{
+    out += layout_.delimiter;
+    out += layout_.delimiter;
+    if (layout_.csv)
+        AppendCsvCell(out, message, layout_.delimiter);
+    else
+        out += message;
+    out += layout_.delimiter;
+    out += '\n';
+}
+
+void RowWriter::AnswerOverlong(std::string& out) const
+{
+    out.append(columns_ - 1, layout_.delimiter);
+    AppendMessage(kOverlong, out);
+}
+
+}  // namespace tarnela::cli

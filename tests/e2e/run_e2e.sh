@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs the end-to-end keyboard test: a virtual X display, a D-Bus session for
+# the accessibility bus, then the Python driver (Debian's python3, which has
+# the GObject bindings of the accessibility library).
+#   run_e2e.sh <tarnela program> [check names...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
+export PYTHONDONTWRITEBYTECODE=1
+# A scratch home: openbox and the accessibility bus write their state there.
+export HOME=$(mktemp -d)
+trap 'rm -rf "$HOME"' EXIT
+export XDG_RUNTIME_DIR=$HOME/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+  dbus-run-session -- /usr/bin/python3 "$here/test_keyboard.py" "$@"
