@@ -290,7 +290,12 @@ private:
     }
 
     QString ClickStep() {
-        const auto fields = PanelFields(Current());
+        std::vector<QLineEdit*> fields = PanelFields(Current());
+        // The mirrored pairs are few among many fields: they get extra visits.
+        std::vector<QLineEdit*> mirrored;
+        for (QLineEdit* f : fields)
+            if (!TwinOf(f->objectName()).isEmpty()) mirrored.push_back(f);
+        if (!mirrored.empty() && Chance(0.3)) fields = mirrored;
         QLineEdit* e = PickOf(fields);
         const QPoint at(1 + Pick(std::max(1, e->width() - 2)), 1 + Pick(std::max(1, e->height() - 2)));
         switch (Pick(6)) {
