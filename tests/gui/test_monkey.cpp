@@ -636,7 +636,7 @@ private slots:
     void walk() {
         const unsigned long long seed = qEnvironmentVariableIsSet("TARNELA_MONKEY_SEED")
                                             ? qEnvironmentVariable("TARNELA_MONKEY_SEED").toULongLong()
-                                            : 20261215;
+                                            : 1;
         const long long steps = qEnvironmentVariableIsSet("TARNELA_MONKEY_STEPS")
                                     ? qEnvironmentVariable("TARNELA_MONKEY_STEPS").toLongLong()
                                     : 3000;
