@@ -678,6 +678,11 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
+    // QtTest stops a test function after five minutes; a long walk gets
+    // a tenth of a second per step.
+    const long long steps = qEnvironmentVariable("TARNELA_MONKEY_STEPS").toLongLong();
+    if (steps > 3000 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::max(300'000LL, steps * 100)));
     tarnela::TApplication application(argv[0]);
     Monkey monkey;
     return QTest::qExec(&monkey, argc, argv);
