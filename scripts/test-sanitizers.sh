@@ -15,8 +15,9 @@ jobs=$(nproc)
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
 
-# Reports go to files as well as failing the program: a test that runs
-# tarnela-calc and only looks at its exit status cannot lose one.
+# A report aborts the program that made it, so its test fails. ASan, LSan and
+# TSan also write theirs to files, printed at the end: a test that only looks
+# at tarnela-calc's exit status cannot lose one. (UBSan's go to stderr.)
 common="halt_on_error=1:abort_on_error=1:disable_coredump=1:print_stacktrace=1"
 export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="$common:log_path=$reports/ubsan"
