@@ -4,8 +4,7 @@
 #    (build-asan/), every test, the window's included;
 #  - tarnela-calc built with ThreadSanitizer (build-tsan/) under its own tests,
 #    whose batches run on several threads.
-# Any sanitizer report stops the program that made it and fails this script;
-# the reports are printed at the end.
+# Any sanitizer report stops the program that made it and fails this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,7 +12,21 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 reports=$(mktemp -d)
-trap 'rm -rf "$reports"' EXIT
+# However the script ends (a sanitized tool runs during the build, too), the
+# reports are shown and fail it.
+finish() {
+  local status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    for report in "$reports"/*; do
+      echo "== sanitizer report $(basename "$report")"
+      cat "$report"
+    done
+    status=1
+  fi
+  rm -rf "$reports"
+  exit "$status"
+}
+trap finish EXIT
 
 # A report aborts the program that made it, so its test fails. ASan, LSan and
 # TSan also write theirs to files, printed at the end: a test that only looks
@@ -47,12 +60,4 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-tsan -j"$jobs" --target tarnela-calc
 echo "== ThreadSanitizer: tarnela-calc's tests"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^cli\.' || status=1
-
-if compgen -G "$reports/*" >/dev/null; then
-  for report in "$reports"/*; do
-    echo "== sanitizer report $(basename "$report")"
-    cat "$report"
-  done
-  status=1
-fi
 exit "$status"
