@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the tests again under the sanitizers:
+#  - the whole project built with AddressSanitizer and UndefinedBehaviorSanitizer
+#    (build-asan/), every test, the window's included;
+#  - tarnela-calc built with ThreadSanitizer (build-tsan/) under its own tests,
+#    whose batches run on several threads.
+# Any sanitizer report stops the program that made it and fails this script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/install-deps.sh
+
+jobs=$(nproc)
+reports=$(mktemp -d)
+# However the script ends (a sanitized tool runs during the build, too), the
+# reports are shown and fail it.
+finish() {
+  local status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    for report in "$reports"/*; do
+      echo "== sanitizer report $(basename "$report")"
+      cat "$report"
+    done
+    status=1
+  fi
+  rm -rf "$reports"
+  exit "$status"
+}
+trap finish EXIT
+
+# A report aborts the program that made it, so its test fails. ASan, LSan and
+# TSan also write theirs to files, printed at the end: a test that only looks
+# at tarnela-calc's exit status cannot lose one. (UBSan's go to stderr.)
+common="halt_on_error=1:abort_on_error=1:disable_coredump=1:print_stacktrace=1"
+export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="$common:log_path=$reports/ubsan"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="$common:second_deadlock_stack=1:log_path=$reports/tsan"
+
+status=0
+
+# The build itself runs sanitized tools (the icon renderer), so the options
+# above are in force from here on.
+asan_flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+# The window monkey takes a shorter walk here: its long walks are the normal
+# build's, this one looks for memory faults on the same paths.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNELA_MONKEY_STEPS=1000 -DTARNELA_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$asan_flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build build-asan -j"$jobs"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+
+tsan_flags="-O1 -g -fno-omit-frame-pointer -fsanitize=thread"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DTARNELA_BUILD_GUI=OFF -DTARNELA_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$tsan_flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+cmake --build build-tsan -j"$jobs" --target tarnela-calc batch_tests
+echo "== ThreadSanitizer: tarnela-calc's tests"
+ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^(cli|BatchPieces)\.' || status=1
+exit "$status"
