@@ -627,8 +627,20 @@ HEADER_10 = "A1_1\tA1_2\tV1\tV2\tA\n"
 OVERLONG = "Строка длиннее 1 МиБ"
 
 
+# A sanitized build reserves terabytes of address space for its shadow memory and
+# keeps freed blocks in quarantine: there the rows and statuses are checked, the
+# memory figures only in the plain build.
+SANITIZED = any(os.environ.get(v) for v in ("ASAN_OPTIONS", "TSAN_OPTIONS"))
+
+
 def limit_memory():
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+    if not SANITIZED:
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+
+
+def assert_flat(test, peak_mib):
+    if not SANITIZED:
+        test.assertLess(peak_mib, 64, "MiB resident")
 
 
 def run_bounded(args, blocks=(), stdin=subprocess.PIPE, timeout=120, env=RU):
@@ -696,7 +708,7 @@ class Hostile(unittest.TestCase):
             self.assertEqual(rows[i][:6] + rows[i][7:], [""] * 7)   # cells are not echoed
         self.assertEqual(sum(row[4] == near_limit and row[5] == "15" for row in rows), 12)
         self.assertEqual(sum(row[5:] == ["15", "", ""] for row in rows), 12 * 101)
-        self.assertLess(peak, 64, "MiB resident")
+        assert_flat(self, peak)
 
     def test_a_line_that_never_ends(self):
         # the header itself: the batch cannot start
@@ -718,7 +730,7 @@ class Hostile(unittest.TestCase):
             with open(f"/proc/{p.pid}/status") as f:
                 peak = int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1)) / 1024
             self.assertIsNone(p.poll())
-            self.assertLess(peak, 64, "MiB resident")
+            assert_flat(self, peak)
         finally:
             p.kill()
             p.wait()
