@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   python3 python3-numpy time
   desktop-file-utils appstream dpkg-dev file fakeroot
+  clang libclang-rt-14-dev
 )
 
 missing=()
