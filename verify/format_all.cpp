@@ -267,7 +267,7 @@ int main(int argc, char** argv)
     constexpr std::uint64_t kAll = std::uint64_t(1) << 32;
     constexpr std::uint64_t kSlice = std::uint64_t(1) << 20;
     Totals totals;
-    std::atomic<std::uint64_t> nextSlice{0};
+    std::atomic<std::uint64_t> nextSlice{0}, slicesDone{0};
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
     for (unsigned n = 0; n < threads; ++n) {
@@ -278,6 +278,18 @@ int main(int argc, char** argv)
                 // The first pattern of the slice that the stride reaches.
                 const std::uint64_t first = s + (stride - s % stride) % stride;
                 Work(totals, first, s + kSlice, stride);
+                const std::uint64_t done = ++slicesDone;
+                if (done % 128 == 0) {
+                    const double elapsed =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    std::lock_guard<std::mutex> lock(totals.printLock);
+                    std::fprintf(stderr, "%4llu/%llu slices, %llu checked, %llu + %llu mismatches, %.0f s\n",
+                                 static_cast<unsigned long long>(done),
+                                 static_cast<unsigned long long>(kAll / kSlice),
+                                 static_cast<unsigned long long>(totals.checked.load()),
+                                 static_cast<unsigned long long>(totals.formatMismatches.load()),
+                                 static_cast<unsigned long long>(totals.readBackMismatches.load()), elapsed);
+                }
             }
         });
     }
