@@ -15,9 +15,11 @@
 #error "the engine must not be built with -ffinite-math-only"
 #endif
 
-// Clang honours these in the source, whatever the command line says. GCC has
-// no equivalent: the build turns contraction off for the engine, and a test
-// checks the compiled engine (see ContractionProbe in Functions.cpp).
+// Fused multiply-adds round once where the steps round twice. Clang honours
+// this pragma whatever the command line says; GCC has no equivalent (and
+// contracts by default in C++ when the target has FMA), so the build turns
+// contraction off for the engine and the tests check the real compile
+// commands with FMA enabled, and the compiled ContractionProbe.
 #if defined(__clang__)
 #pragma clang fp contract(off)
 #endif
