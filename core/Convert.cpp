@@ -71,8 +71,11 @@ bool IsInfinite(long double v) {
     return ((bytes[9] & 0x7F) << 8 | bytes[8]) == 0x7FFF;  // NaNs are never produced here
 }
 
+}  // namespace
+
 // The conversion proper; runs inside the engine's floating-point environment.
-long double Parse(std::string_view text, char decimalSeparator, bool& isNumber) {
+long double detail::ParseDecimalInScope(std::string_view text, char decimalSeparator,
+                                        bool& isNumber) {
     isNumber = false;
     constexpr long double kNoValue = 0;
     const char* p = text.data();
@@ -179,18 +182,11 @@ long double Parse(std::string_view text, char decimalSeparator, bool& isNumber) 
     return negative ? -result : result;
 }
 
-}  // namespace
-
 long double ParseDecimal(std::string_view text, char decimalSeparator, bool& isNumber) {
     fpenv::Scope env;
-    long double value = Parse(text, decimalSeparator, isNumber);
+    long double value = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
     fpenv::Pin(value);  // rounded before the caller's environment returns
     return value;
-}
-
-long double detail::ParseDecimalInScope(std::string_view text, char decimalSeparator,
-                                        bool& isNumber) {
-    return Parse(text, decimalSeparator, isNumber);
 }
 
 bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator) {

@@ -169,7 +169,9 @@ float Nested20(float B, float BB, float V4, float V3, float V2, float V1,
     return Interpolate(BB, g2, g1, BB2, BB1);
 }
 
-float Nested21(float B, float BB, float A,
+// Inlined as it was before the entry points held an environment scope, which
+// tipped the inliner the other way (a tenth more instructions for 2-2).
+[[gnu::always_inline]] inline float Nested21(float B, float BB, float A,
                float V24, float V23, float V22, float V21,
                float V14, float V13, float V12, float V11,
                float B2, float B1, float BB2, float BB1, float A2, float A1)

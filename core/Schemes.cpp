@@ -82,9 +82,7 @@ ReadResult ReadInScope(std::string_view text, char decimalSeparator) {
     if (!isNumber) return {InputProblem::NotNumber, 0};
     // A number beyond the single range is no input problem of its own: it
     // is an overflow of the calculation, raised here.
-    float single = ToSingle(value);
-    fpenv::Pin(single);  // rounded to nearest, before the caller's mode returns
-    return {InputProblem::None, single};
+    return {InputProblem::None, ToSingle(value)};
 }
 
 InputProblem CheckRangeInScope(float p, float q2, float x) {
@@ -112,7 +110,9 @@ InputProblem CheckRangeInScope(float p, float q2, float x) {
 
 ReadResult ReadValue(std::string_view text, char decimalSeparator) {
     fpenv::Scope env;
-    return ReadInScope(text, decimalSeparator);
+    ReadResult read = ReadInScope(text, decimalSeparator);
+    fpenv::Pin(read.value);  // rounded to nearest, before the caller's mode returns
+    return read;
 }
 
 InputProblem CheckRange(float p, float q2, float x) {
