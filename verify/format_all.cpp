@@ -7,9 +7,10 @@
 //     9-significant-digit text of the value, with the comma as separator,
 //     read back as a field is read (ReadValue) must give the same bits.
 //
-// Usage: tarnela-verify-format [--threads N] [--stride K]
-// --stride K checks every K-th bit pattern only (a quick run); the default
-// is every one of the 2^32.
+// Usage: tarnela-verify-format [--threads N] [--stride K [--offset R]]
+// --stride K checks only the bit patterns equal to R modulo K (a quick run,
+// spread over every magnitude; K runs with R = 0 ... K-1 make a whole one).
+// The default is every one of the 2^32.
 
 #include <atomic>
 #include <charconv>
@@ -247,20 +248,23 @@ int main(int argc, char** argv)
 {
     if (!ReferenceKnowsItsExamples()) return 2;
     unsigned threads = std::thread::hardware_concurrency();
-    std::uint64_t stride = 1;
+    std::uint64_t stride = 1, offset = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else if (a == "--stride" && i + 1 < argc) {
             stride = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--offset" && i + 1 < argc) {
+            offset = std::strtoull(argv[++i], nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: %s [--threads N] [--stride K]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--threads N] [--stride K [--offset R]]\n", argv[0]);
             return 2;
         }
     }
     if (threads == 0) threads = 1;
     if (stride == 0) stride = 1;
+    offset %= stride;
 
     // Interleaved slices keep the threads' loads even (tiny values are the
     // dearer ones for both implementations).
@@ -275,8 +279,8 @@ int main(int argc, char** argv)
             for (;;) {
                 const std::uint64_t s = nextSlice++ * kSlice;
                 if (s >= kAll) return;
-                // The first pattern of the slice that the stride reaches.
-                const std::uint64_t first = s + (stride - s % stride) % stride;
+                // The first pattern of the slice equal to offset modulo stride.
+                const std::uint64_t first = s + (offset + stride - s % stride) % stride;
                 Work(totals, first, s + kSlice, stride);
                 const std::uint64_t done = ++slicesDone;
                 if (done % 128 == 0) {
@@ -296,9 +300,9 @@ int main(int argc, char** argv)
     for (std::thread& th : pool) th.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::printf("finite singles checked: %llu (stride %llu, %u threads)\n",
+    std::printf("finite singles checked: %llu (stride %llu, offset %llu, %u threads)\n",
                 static_cast<unsigned long long>(totals.checked.load()),
-                static_cast<unsigned long long>(stride), threads);
+                static_cast<unsigned long long>(stride), static_cast<unsigned long long>(offset), threads);
     std::printf("FormatValue mismatches: %llu\n", static_cast<unsigned long long>(totals.formatMismatches.load()));
     std::printf("read-back mismatches:   %llu\n", static_cast<unsigned long long>(totals.readBackMismatches.load()));
     std::printf("wall time: %.1f s\n", seconds);
