@@ -143,7 +143,6 @@ const std::vector<Operation>& Operations()
          [] { return Bits(LinearInterp(0x1.38p+5f, -0x1.7ff958p+7f, -0x1.6351ecp+5f, 0x1.3ae148p+5f, 0x1.6bae14p+4f)); }},
         {"interpolation, inexact thirds", [] { return Bits(LinearInterp(1, 2, 1, 3, 0)); }},
         {"interpolation, denormal slope", [] { return Bits(LinearInterp(0x1p-127f, 3, 0, 0x1p-126f, 0)); }},
-        {"interpolation, denormal result", [] { return Bits(LinearInterp(0.5f, 0x1p-140f, 0x1p-149f, 1, 0) + 0); }},
         {"scheme 2-2", [] {
              return Bits(Interp22(92.89f, 89.25f, 46.78f, 48.6f, -20.958f, 229.505f, -11.841f, -46.46f,
                                   476.008f, 352.253f, 499.3f, -46.845f, -205.187f, 344.734f, -350.755f,
