@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include <locale.h>
 
+#include "FpEnv.h"
 #include "SysUtils.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -61,10 +63,21 @@ long double ConvertExact(std::string_view digits, std::int64_t exp10) {
     return cLocale ? strtold_l(text.c_str(), nullptr, cLocale) : std::strtold(text.c_str(), nullptr);
 }
 
+// Overflow of strtold gives an infinity; tested on the bits, which no
+// floating-point flag can fold away.
+bool IsInfinite(long double v) {
+    unsigned char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    return ((bytes[9] & 0x7F) << 8 | bytes[8]) == 0x7FFF;  // NaNs are never produced here
+}
+
 }  // namespace
 
-long double ParseDecimal(std::string_view text, char decimalSeparator) {
-    constexpr long double kNotANumber = std::numeric_limits<long double>::quiet_NaN();
+// The conversion proper; runs inside the engine's floating-point environment.
+long double detail::ParseDecimalInScope(std::string_view text, char decimalSeparator,
+                                        bool& isNumber) {
+    isNumber = false;
+    constexpr long double kNoValue = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
 
@@ -88,7 +101,7 @@ long double ParseDecimal(std::string_view text, char decimalSeparator) {
         while (p != end && IsDigit(*p)) ++p;
         fracEnd = p;
     }
-    if (intBegin == intEnd && !hasSeparator) return kNotANumber;
+    if (intBegin == intEnd && !hasSeparator) return kNoValue;
 
     std::int64_t exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
@@ -98,14 +111,14 @@ long double ParseDecimal(std::string_view text, char decimalSeparator) {
             expNegative = *p == '-';
             ++p;
         }
-        if (p == end || !IsDigit(*p)) return kNotANumber;
+        if (p == end || !IsDigit(*p)) return kNoValue;
         for (; p != end && IsDigit(*p); ++p)
             if (exponent < kExponentClamp) exponent = exponent * 10 + (*p - '0');
         if (expNegative) exponent = -exponent;
     }
 
     while (p != end && *p == ' ') ++p;
-    if (p != end) return kNotANumber;
+    if (p != end) return kNoValue;
 
     // The significant digits run from the first non-zero digit over one or
     // two stretches, [s1, e1) and [s2, e2), with the separator between them;
@@ -123,13 +136,15 @@ long double ParseDecimal(std::string_view text, char decimalSeparator) {
         s1 = fracBegin;
         while (s1 != fracEnd && *s1 == '0') ++s1;
         if (s1 == fracEnd) {  // nothing but zeros
+            isNumber = true;
             return negative ? -0.0L : 0.0L;
         }
         e1 = s2 = e2 = fracEnd;
         lead = exponent - (s1 - fracBegin) - 1;
     }
-    if (lead >= kOverflowLead) return kNotANumber;
+    if (lead >= kOverflowLead) return kNoValue;
     if (lead <= kZeroLead) {
+        isNumber = true;
         return negative ? -0.0L : 0.0L;
     }
 
@@ -161,14 +176,23 @@ long double ParseDecimal(std::string_view text, char decimalSeparator) {
         digits.reserve(static_cast<std::size_t>(count));
         digits.append(s1, e1).append(s2, e2);
         result = ConvertExact(digits, k);
-        if (std::isinf(result)) return kNotANumber;  // beyond the extended range
+        if (IsInfinite(result)) return kNoValue;  // beyond the extended range
     }
+    isNumber = true;
     return negative ? -result : result;
 }
 
+long double ParseDecimal(std::string_view text, char decimalSeparator, bool& isNumber) {
+    fpenv::Scope env;
+    long double value = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
+    fpenv::Pin(value);  // rounded before the caller's environment returns
+    return value;
+}
+
 bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator) {
-    const long double parsed = ParseDecimal(text, decimalSeparator);
-    if (parsed != parsed) return false;
+    bool isNumber;
+    const long double parsed = ParseDecimal(text, decimalSeparator, isNumber);
+    if (!isNumber) return false;
     value = parsed;
     return true;
 }

@@ -14,10 +14,17 @@ namespace tarnela {
 // Returns false, leaving value untouched, when the text is not a number.
 bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator);
 
-// As TryStrToFloat, but returns a NaN for a text that is not a number (the
-// grammar has no NaN of its own). The value comes back in a register rather
-// than through memory, which matters in a batch of millions.
-long double ParseDecimal(std::string_view text, char decimalSeparator);
+// As TryStrToFloat, but the value comes back in a register rather than
+// through memory, which matters in a batch of millions. isNumber tells
+// whether the text is a number; when it is not, the value is 0. (Not a NaN:
+// a build that assumes finite arithmetic would optimise that test away.)
+long double ParseDecimal(std::string_view text, char decimalSeparator, bool& isNumber);
+
+namespace detail {
+// ParseDecimal for a caller that already holds an fpenv::Scope (a whole row
+// of fields costs one environment check instead of one per field).
+long double ParseDecimalInScope(std::string_view text, char decimalSeparator, bool& isNumber);
+}  // namespace detail
 
 // As TryStrToFloat, but throws EConvertError.
 long double StrToFloat(std::string_view text, char decimalSeparator);
@@ -26,7 +33,8 @@ long double StrToFloat(std::string_view text, char decimalSeparator);
 
 // Rounds to single precision; a value beyond the single range throws EOverflow
 // (underflow is silent). Inline, so that the extended value need not be
-// passed through memory.
+// passed through memory. Rounds by the caller's rounding mode: the engine's
+// own callers are inside its floating-point environment (FpEnv.h).
 inline float ToSingle(long double value)
 {
     // Halfway between FLT_MAX and 2^128: from here on, rounding to nearest

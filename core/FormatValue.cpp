@@ -12,6 +12,7 @@
 
 #include "Functions.h"
 #include "FormatValueDetail.h"
+#include "FpEnv.h"
 
 #include <algorithm>
 #include <bit>
@@ -390,6 +391,10 @@ std::string FormatValueExact(float value, char decimalSeparator)
 
 std::string FormatValue(float value, char decimalSeparator)
 {
+    // The sign, band and zero tests are float comparisons, which a caller's
+    // denormals-are-zero mode would get wrong for the tiniest values.
+    fpenv::Scope env;
+    fpenv::Pin(value);
     return Format(value, decimalSeparator, &LeadingDigits);
 }
 

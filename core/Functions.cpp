@@ -14,12 +14,18 @@
 // operation cannot start before the fence that follows the flag check of the
 // previous step, and its rounding to single precision must be stored before
 // the fence that precedes the next flag check.
+//
+// Each entry point sets up the environment the steps are defined in (64-bit
+// precision, round to nearest, traps masked; FpEnv.h) and gives the caller's
+// back on the way out: a caller running at 53-bit precision would otherwise
+// get other roundings, silently.
 
 #include "Functions.h"
 
 #include <cfenv>
 #include <cmath>
 
+#include "FpEnv.h"
 #include "SysUtils.h"
 
 // GCC does not implement this pragma (and warns about it); the fences below
@@ -163,7 +169,9 @@ float Nested20(float B, float BB, float V4, float V3, float V2, float V1,
     return Interpolate(BB, g2, g1, BB2, BB1);
 }
 
-float Nested21(float B, float BB, float A,
+// Inlined as it was before the entry points held an environment scope, which
+// tipped the inliner the other way (a tenth more instructions for 2-2).
+[[gnu::always_inline]] inline float Nested21(float B, float BB, float A,
                float V24, float V23, float V22, float V21,
                float V14, float V13, float V12, float V11,
                float B2, float B1, float BB2, float BB1, float A2, float A1)
@@ -179,6 +187,7 @@ float Nested21(float B, float BB, float A,
 
 float LinearInterp(float x, float y2, float y1, float x2, float x1)
 {
+    fpenv::Scope env;
     BeginFaultWatch();
     return Interpolate(x, y2, y1, x2, x1);
 }
@@ -186,6 +195,7 @@ float LinearInterp(float x, float y2, float y1, float x2, float x1)
 float Interp11(float B, float A, float V22, float V21, float V12, float V11,
                float B2, float B1, float A2, float A1)
 {
+    fpenv::Scope env;
     BeginFaultWatch();
     float c1 = Interpolate(A, V21, V11, A2, A1);
     float c2 = Interpolate(A, V22, V12, A2, A1);
@@ -195,6 +205,7 @@ float Interp11(float B, float A, float V22, float V21, float V12, float V11,
 float Interp20(float B, float BB, float V4, float V3, float V2, float V1,
                float B2, float B1, float BB2, float BB1)
 {
+    fpenv::Scope env;
     BeginFaultWatch();
     return Nested20(B, BB, V4, V3, V2, V1, B2, B1, BB2, BB1);
 }
@@ -204,6 +215,7 @@ float Interp21(float B, float BB, float A,
                float V14, float V13, float V12, float V11,
                float B2, float B1, float BB2, float BB1, float A2, float A1)
 {
+    fpenv::Scope env;
     BeginFaultWatch();
     return Nested21(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
 }
@@ -216,10 +228,19 @@ float Interp22(float B, float BB, float A, float AA,
                float B2, float B1, float BB2, float BB1,
                float A2, float A1, float AA2, float AA1)
 {
+    fpenv::Scope env;
     BeginFaultWatch();
     float r12 = Nested21(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
     float r34 = Nested21(B, BB, A, V44, V43, V42, V41, V34, V33, V32, V31, B2, B1, BB2, BB1, A2, A1);
     return Interpolate(AA, r34, r12, AA2, AA1);
 }
+
+namespace detail {
+
+// Compiled with the engine's flags: fused (a * b + c with one rounding) if
+// and only if the build lets the compiler contract the engine's arithmetic.
+double ContractionProbe(double a, double b, double c) { return a * b + c; }
+
+}  // namespace detail
 
 }  // namespace tarnela

@@ -13,7 +13,9 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 namespace tarnela {
 
 // y1 is the value at node x1, y2 the value at node x2. Steps are formed in
-// extended precision and rounded to single precision three times.
+// extended precision and rounded to single precision three times, whatever
+// precision or rounding the caller's floating-point settings ask for (the
+// engine sets its own and gives the caller's back; FpEnv.h).
 // Throws EOverflow, EZeroDivide or EInvalidOp (SysUtils.h) on a fault.
 float LinearInterp(float x, float y2, float y1, float x2, float x1);
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Convert.h"
+#include "FpEnv.h"
 #include "Functions.h"
 
 namespace tarnela {
@@ -86,24 +87,52 @@ std::string_view ProblemMessage(InputProblem problem) {
     return "";
 }
 
-ReadResult ReadValue(std::string_view text, char decimalSeparator) {
+namespace {
+
+// ReadValue and CheckRange inside an fpenv::Scope held by the caller.
+ReadResult ReadInScope(std::string_view text, char decimalSeparator) {
     if (text.empty()) return {InputProblem::Empty, 0};
-    const long double value = ParseDecimal(text, decimalSeparator);
-    if (value != value) return {InputProblem::NotNumber, 0};
+    bool isNumber;
+    const long double value = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
+    if (!isNumber) return {InputProblem::NotNumber, 0};
     // A number beyond the single range is no input problem of its own: it
     // is an overflow of the calculation, raised here.
     return {InputProblem::None, ToSingle(value)};
 }
 
-InputProblem CheckRange(float p, float q2, float x) {
+InputProblem CheckRangeInScope(float p, float q2, float x) {
+    // Sums and differences at 64-bit precision: not before the environment
+    // is set, and decided before the caller's returns.
+    fpenv::Pin(p);
+    fpenv::Pin(q2);
+    fpenv::Pin(x);
     const long double lp = p, lq2 = q2, lx = x;
     const long double tolerance = kTolerance;
-    if (std::fabs(lp - lq2) < tolerance) return InputProblem::ZeroRange;
-    const long double above = lx + tolerance;
-    const long double below = lx - tolerance;
-    if ((above < lp && above < lq2) || (below > lp && below > lq2))
-        return InputProblem::OutOfRange;
-    return InputProblem::None;
+    int problem = static_cast<int>(InputProblem::None);
+    if (std::fabs(lp - lq2) < tolerance) {
+        problem = static_cast<int>(InputProblem::ZeroRange);
+    } else {
+        const long double above = lx + tolerance;
+        const long double below = lx - tolerance;
+        if ((above < lp && above < lq2) || (below > lp && below > lq2))
+            problem = static_cast<int>(InputProblem::OutOfRange);
+    }
+    fpenv::Pin(problem);
+    return static_cast<InputProblem>(problem);
+}
+
+}  // namespace
+
+ReadResult ReadValue(std::string_view text, char decimalSeparator) {
+    fpenv::Scope env;
+    ReadResult read = ReadInScope(text, decimalSeparator);
+    fpenv::Pin(read.value);  // rounded to nearest, before the caller's mode returns
+    return read;
+}
+
+InputProblem CheckRange(float p, float q2, float x) {
+    fpenv::Scope env;
+    return CheckRangeInScope(p, q2, x);
 }
 
 CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
@@ -111,10 +140,11 @@ CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
     const SchemeDef& def = GetScheme(scheme);
     if (texts.size() != def.operands.size())
         throw std::invalid_argument("Calculate: wrong number of field texts");
+    fpenv::Scope env;  // once for the whole row
 
     float values[kMaxOperands];
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const ReadResult read = ReadValue(texts[i], decimalSeparator);
+        const ReadResult read = ReadInScope(texts[i], decimalSeparator);
         if (read.problem != InputProblem::None)
             return {read.problem, static_cast<int>(i), 0};
         values[i] = read.value;
@@ -122,7 +152,7 @@ CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
 
     for (const RangeTest& range : def.ranges) {
         const InputProblem problem =
-            CheckRange(values[range.firstNode], values[range.secondNode], values[range.query]);
+            CheckRangeInScope(values[range.firstNode], values[range.secondNode], values[range.query]);
         if (problem == InputProblem::ZeroRange) return {problem, range.firstNode, 0};
         if (problem == InputProblem::OutOfRange) return {problem, range.query, 0};
     }

@@ -12,6 +12,7 @@ packages=(
   dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
   python3 python3-numpy time parallel
   desktop-file-utils appstream dpkg-dev file fakeroot
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,48 @@
+# Compiles every engine source exactly as the build does (compile_commands.json),
+# with fused multiply-add instructions made available (-mfma), and fails if
+# the compiler contracted anything: the engine's roundings are defined step
+# by step, and GCC contracts by default in C++ as soon as a packager's -march
+# offers FMA.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DOUT_DIR=... -P check_fp_contract.cmake
+file(READ "${BUILD_DIR}/compile_commands.json" json)
+string(JSON count LENGTH "${json}")
+math(EXPR last "${count} - 1")
+set(checked 0)
+foreach(i RANGE ${last})
+  string(JSON source GET "${json}" ${i} file)
+  if(NOT source MATCHES "^${SOURCE_DIR}/core/[^/]+\\.cpp$")
+    continue()
+  endif()
+  string(JSON directory GET "${json}" ${i} directory)
+  string(JSON command GET "${json}" ${i} command)
+  separate_arguments(args UNIX_COMMAND "${command}")
+  # The build's own output and mode give way to assembly text.
+  set(compile)
+  set(skip FALSE)
+  foreach(arg IN LISTS args)
+    if(skip)
+      set(skip FALSE)
+    elseif(arg STREQUAL "-o" OR arg STREQUAL "-MF" OR arg STREQUAL "-MT" OR arg STREQUAL "-MQ")
+      set(skip TRUE)
+    elseif(NOT arg MATCHES "^-(c|MD|MMD)$")
+      list(APPEND compile "${arg}")
+    endif()
+  endforeach()
+  get_filename_component(name "${source}" NAME_WE)
+  set(assembly "${OUT_DIR}/fp_contract_${i}_${name}.s")
+  execute_process(COMMAND ${compile} -mfma -S -o "${assembly}"
+                  WORKING_DIRECTORY "${directory}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot compile ${source}: ${err}")
+  endif()
+  file(STRINGS "${assembly}" fused REGEX "^[ \t]+vf(n)?m(add|sub)")
+  if(fused)
+    list(GET fused 0 first)
+    message(FATAL_ERROR "${source} (entry ${i}) is compiled with contraction: ${first}")
+  endif()
+  math(EXPR checked "${checked} + 1")
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no engine source in ${BUILD_DIR}/compile_commands.json")
+endif()
+message(STATUS "${checked} engine compilations checked: nothing contracted")
