@@ -3,7 +3,11 @@
 # open-ended fuzzing): what CI calls. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/fuzz-build.sh >/dev/null
+# Quiet unless the build fails.
+if ! log=$(scripts/fuzz-build.sh 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 status=0
 for source in fuzz/fuzz_*.cpp; do
   name=$(basename "$source" .cpp)
