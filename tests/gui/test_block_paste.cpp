@@ -14,6 +14,7 @@
 
 #include "Application.h"
 #include "GuiTestSupport.h"
+#include "MainWindowFixture.h"
 #include "Schemes.h"
 #include "uMain.h"
 
@@ -102,25 +103,11 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        // The offscreen platform cannot pass size hints or grab the keyboard.
-        static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (message.startsWith(QLatin1String("This plugin does not support"))) return;
-            previous(type, context, message);
-        });
-    }
+    void initTestCase() { QuietOffscreenPlatform(); }
     void init() {
-        window = std::make_unique<TfMain>();
-        fMain = window.get();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(OpenMainWindow(window));
     }
-    void cleanup() {
-        fMain = nullptr;
-        window.reset();
-    }
+    void cleanup() { CloseMainWindow(window); }
 
     // A printed table, copied with its empty corner, pasted into the first
     // node field of the top row, gives each scheme the same result as the

@@ -15,6 +15,7 @@
 
 #include "Application.h"
 #include "GuiTestSupport.h"
+#include "MainWindowFixture.h"
 #include "uMain.h"
 
 using namespace guitest;
@@ -92,16 +93,9 @@ private:
 private slots:
     void init() {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X display (xvfb-run, QT_QPA_PLATFORM=xcb)");
-        window = std::make_unique<TfMain>();
-        fMain = window.get();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(OpenMainWindow(window));
     }
-    void cleanup() {
-        fMain = nullptr;
-        window.reset();
-    }
+    void cleanup() { CloseMainWindow(window); }
 
     // Shift+Insert typed on the X keyboard spreads the block, and the table
     // then calculates.

@@ -22,6 +22,7 @@
 
 #include "Application.h"
 #include "GuiTestSupport.h"
+#include "MainWindowFixture.h"
 #include "MainLayout.h"
 #include "Schemes.h"
 #include "SysUtils.h"
@@ -98,26 +99,11 @@ private:
     QLabel* StatusLabel() const { return W<QLabel>("labStatus"); }
 
 private slots:
-    void initTestCase() {
-        // The offscreen platform cannot pass size hints or grab the keyboard;
-        // its complaints about that are noise here.
-        static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (message.startsWith(QLatin1String("This plugin does not support"))) return;
-            previous(type, context, message);
-        });
-    }
+    void initTestCase() { QuietOffscreenPlatform(); }
     void init() {
-        window = std::make_unique<TfMain>();
-        fMain = window.get();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(OpenMainWindow(window));
     }
-    void cleanup() {
-        fMain = nullptr;
-        window.reset();
-    }
+    void cleanup() { CloseMainWindow(window); }
 
     void startsWithTitleAndScheme22() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Тарнела"));
