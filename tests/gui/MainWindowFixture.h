@@ -32,6 +32,15 @@ inline void QuietOffscreenPlatform() {
     return QTest::qWaitForWindowActive(window.get());
 }
 
+// A widget of the window by object name. A missing one ends the run: every
+// later step of the test would be meaningless.
+template <class T = QWidget>
+T* Child(const QWidget* window, const QString& name) {
+    T* w = window->findChild<T*>(name);
+    if (!w) qFatal("no widget %s", qPrintable(name));
+    return w;
+}
+
 inline void CloseMainWindow(std::unique_ptr<TfMain>& window) {
     fMain = nullptr;
     window.reset();

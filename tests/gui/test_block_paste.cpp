@@ -51,11 +51,7 @@ private:
     std::unique_ptr<TfMain> window;
 
     template <class T = QWidget>
-    T* W(const QString& name) const {
-        T* w = window->findChild<T*>(name);
-        if (!w) qFatal("no widget %s", qPrintable(name));
-        return w;
-    }
+    T* W(const QString& name) const { return Child<T>(window.get(), name); }
     QLineEdit* F(Scheme s, const QString& operand) const { return W<QLineEdit>(Prefix(s) + operand); }
     QList<QLineEdit*> PanelFields(Scheme s) const {
         return W("Inter" + Key(s))->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);

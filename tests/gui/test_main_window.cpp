@@ -65,11 +65,7 @@ private:
     std::unique_ptr<TfMain> window;
 
     template <class T = QWidget>
-    T* W(const QString& name) const {
-        T* w = window->findChild<T*>(name);
-        if (!w) qFatal("no widget %s", qPrintable(name));
-        return w;
-    }
+    T* W(const QString& name) const { return Child<T>(window.get(), name); }
     // A field by object name; its panel is created if it was not yet.
     QLineEdit* F(const QString& name) const {
         QLineEdit* field = window->FieldNamed(name);
