@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Schemes.h"
+#include "WholeTable.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +18,11 @@ struct Layout {
     bool csv = false;
     char delimiter = '\t';
     bool headerless = false;  // the columns came from --columns
+    const WholeTable* table = nullptr;  // --table: the columns are queries, one more output cell
 };
+
+// "AA, A, BB, B": the query operands of a scheme.
+std::string QueryNames(const SchemeDef& def);
 
 // The layout of these column names, or a message naming the culprit.
 std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout);
@@ -61,12 +66,14 @@ public:
 private:
     void AnswerCsvRecord(const CsvCells& cells, std::string& out);
     void AppendTail(std::size_t cells, bool extraNonEmpty, std::string& out);
+    void AnswerInTable(std::string& out);
     void AppendMessage(std::string_view message, std::string& out) const;
 
     const Layout& layout_;
     const std::size_t columns_;
     std::vector<std::string_view> texts_;  // the operands' texts in reading order
     CsvCells csv_;
+    std::string cellText_;  // the picked cell's names
 };
 
 }  // namespace tarnela::cli
