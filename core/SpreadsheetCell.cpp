@@ -249,7 +249,7 @@ const char* ReadRecord(const char* p, const char* end, const RecordRules& rules,
             }
         } else {
             while (p < end && *p != delimiter && !lineEnd(p)) {
-                if (*p == '"' && !rules.lenient && !cells.badCell)
+                if (*p == '"' && !rules.lenient && !rules.quoteInCellIsText && !cells.badCell)
                     cells.badCell = cells.ends.size() + 1;  // a quote inside an unquoted cell
                 cells.text += *p++;
             }

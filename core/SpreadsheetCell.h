@@ -106,6 +106,9 @@ struct RecordRules {
     // quotes). Otherwise it is a misplaced quote (badCell) and the record
     // ends where the quoting says.
     bool lenient = false;
+    // A quote inside an unquoted cell is text (TSV); otherwise it is a
+    // misplaced quote.
+    bool quoteInCellIsText = false;
 };
 
 // Reads the record at p: a quote opens a quoted cell only at the start of a
