@@ -2,7 +2,7 @@
 
 #include "Output.h"
 #include "Rows.h"
-#include "SpreadsheetBlock.h"
+#include "SpreadsheetCell.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,8 +11,6 @@
 
 namespace tarnela::cli {
 namespace {
-
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // The whole file, or an errno; a file beyond the limit stops the reading.
 int ReadAll(int fd, std::string& text, bool& tooLarge)
@@ -41,16 +39,6 @@ int ReadAll(int fd, std::string& text, bool& tooLarge)
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }
-}
-
-// A cell of the file as the field text it stands for.
-std::string FieldText(std::string_view cell, char decimalSeparator)
-{
-    (void)decimalSeparator;
-    // SpreadsheetCell: here each raw cell becomes a field text, by
-    // CellToFieldText(cell, decimalSeparator, CellSource::File) from
-    // core/SpreadsheetCell.h once that is in.
-    return std::string(cell);
 }
 
 }  // namespace
@@ -82,31 +70,29 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
         return std::nullopt;
     }
     std::string_view body = text;
-    if (body.starts_with(kBom))
-        body.remove_prefix(kBom.size());
+    if (body.starts_with(kByteOrderMark))
+        body.remove_prefix(kByteOrderMark.size());
 
+    // The batch's own reading of records and cells: spreadsheet quoting, and
+    // each cell as the spreadsheet shows it.
+    RecordRules rules;
+    rules.delimiter = IsCsvTableName(path) ? options.csvDelimiter : '\t';
+    rules.quoteInCellIsText = !IsCsvTableName(path);
     Block block;
-    if (IsCsvTableName(path)) {
-        CsvCells cells;
-        const char* p = body.data();
-        const char* const end = p + body.size();
-        while (p < end) {
-            p = ParseCsvRecord(p, end, options.csvDelimiter, cells);
-            if (cells.badCell) {
-                const CellRef cell{static_cast<int>(block.size()), static_cast<int>(cells.badCell) - 1};
-                message = where + ": Ячейка " + CellName(cell) + ": кавычка не на месте.";
-                return std::nullopt;
-            }
-            auto& row = block.emplace_back();
-            row.reserve(cells.size());
-            for (std::size_t i = 0; i < cells.size(); ++i)
-                row.push_back(FieldText(cells[i], options.decimalSeparator));
+    RecordCells cells;
+    const char* p = body.data();
+    const char* const end = p + body.size();
+    while (p < end) {
+        p = ReadRecord(p, end, rules, cells);
+        if (cells.badCell) {
+            const CellRef cell{static_cast<int>(block.size()), static_cast<int>(cells.badCell) - 1};
+            message = where + ": Ячейка " + CellName(cell) + ": кавычка не на месте.";
+            return std::nullopt;
         }
-    } else {
-        block = ParseBlock(body);
-        for (auto& row : block)
-            for (std::string& cell : row)
-                cell = FieldText(cell, options.decimalSeparator);
+        auto& row = block.emplace_back();
+        row.reserve(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            row.push_back(CellToFieldText(cells[i], options.decimalSeparator, CellSource::File));
     }
     std::string().swap(text);
 

@@ -278,11 +278,9 @@ int RunTableOne(const SchemeDef& def, const WholeTable& table,
 char CsvDelimiter(const Arguments& args, char separator)
 {
     // Spreadsheets in decimal-comma locales separate cells with ';'.
-    const char delimiter = args.delimiter.value_or(separator == ',' ? ';' : ',');
-    if (delimiter == separator)
-        UsageError("разделитель ячеек CSV " + Quoted(std::string_view(&separator, 1))
-                   + " совпадает с десятичным разделителем");
-    return delimiter;
+    // The delimiter may equal the decimal separator: spreadsheets then put
+    // every number that holds it in quotes.
+    return args.delimiter.value_or(separator == ',' ? ';' : ',');
 }
 
 int RunBatchCommand(const Arguments& args, Scheme scheme, char separator, const WholeTable* table)
