@@ -94,7 +94,9 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     } closer{fd};
     const std::string tooLarge = where + " больше 64 МиБ (67108864 байт)";
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+    if (::fstat(fd, &st) != 0)
+        st.st_mode = 0;
+    if (S_ISREG(st.st_mode)
         && static_cast<std::size_t>(st.st_size) > kMaxTableBytes) {
         message = tooLarge;
         return std::nullopt;
@@ -106,61 +108,98 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     RecordRules rules;
     rules.delimiter = IsCsvTableName(path) ? options.csvDelimiter : '\t';
     rules.quoteInCellIsText = !IsCsvTableName(path);
+    // Each record of the file in turn, until use returns false; the errno of
+    // a failed read, or -1 for a file over the limit.
+    auto forEachRecord = [&](auto use) -> int {
+        Pieces pieces(fd);
+        RecordCells cells;
+        bool first = true;
+        std::size_t more = kPiece;  // bytes to read when what is held runs out
+        bool runsOut = true;
+        while (true) {
+            if (runsOut && !pieces.AtEnd()) {
+                if (const int error = pieces.Fill(more))
+                    return error;
+                if (pieces.Total() > kMaxTableBytes)
+                    return -1;
+                if (first && std::string_view(pieces.begin(), pieces.Held()).starts_with(kByteOrderMark))
+                    pieces.Take(pieces.begin() + kByteOrderMark.size());
+                first = false;
+                runsOut = false;
+            }
+            if (pieces.Held() == 0)
+                return 0;
+            const char* const next = ReadRecord(pieces.begin(), pieces.end(), rules, cells);
+            // A record that runs to the end of what is held may go on in the file.
+            if (!pieces.AtEnd() && next == pieces.end()
+                && (pieces.end()[-1] != '\n' || cells.unclosed)) {
+                more = 2 * pieces.Held() + kPiece;
+                runsOut = true;
+                continue;
+            }
+            more = kPiece;
+            pieces.Take(next);
+            runsOut = pieces.Held() == 0;
+            if (!use(cells))
+                return 0;
+        }
+    };
+    auto failed = [&](int error) {
+        message = error < 0 ? tooLarge
+                            : "не удаётся прочитать " + Quoted(path) + ": " + ErrnoText(error);
+        return std::nullopt;
+    };
+
     WholeTableBuilder builder(options.scheme, options.decimalSeparator);
-    Pieces pieces(fd);
-    RecordCells cells;
+    if (S_ISREG(st.st_mode)) {
+        // A first look counts the value cells and their bytes, so that the
+        // table is made in one allocation each instead of growing by copies.
+        const int headerRows = builder.HeaderRows(), lead = builder.LeadingColumns();
+        std::size_t values = 0, bytes = 0;
+        int row = 0;
+        if (const int error = forEachRecord([&](const RecordCells& cells) {
+                std::size_t length = cells.size();
+                while (length > 0 && cells[length - 1].empty())
+                    --length;
+                if (row++ >= headerRows)
+                    for (std::size_t i = lead; i < length; ++i) {
+                        ++values;
+                        bytes += cells[i].size();
+                    }
+                return true;
+            }))
+            return failed(error);
+        builder.Reserve(values, bytes);
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return failed(errno);
+    }
     std::vector<std::string> texts;
     std::vector<std::string_view> views;
     int row = 0;
-    bool first = true;
-    std::size_t more = kPiece;  // bytes to read when what is held runs out
-    bool runsOut = true;
-    while (true) {
-        if (runsOut && !pieces.AtEnd()) {
-            if (const int error = pieces.Fill(more)) {
-                message = "не удаётся прочитать " + Quoted(path) + ": " + ErrnoText(error);
-                return std::nullopt;
+    std::string quoteProblem;
+    if (const int error = forEachRecord([&](const RecordCells& cells) {
+            if (cells.badCell) {
+                const CellRef cell{row, static_cast<int>(cells.badCell) - 1};
+                quoteProblem = where + ": Ячейка " + CellName(cell) + ": кавычка не на месте.";
+                return false;
             }
-            if (pieces.Total() > kMaxTableBytes) {
-                message = tooLarge;
-                return std::nullopt;
+            texts.resize(cells.size());
+            views.resize(cells.size());
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (PlainCell(cells[i], options.decimalSeparator)) {
+                    views[i] = cells[i];
+                } else {
+                    texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
+                    views[i] = texts[i];
+                }
             }
-            if (first && std::string_view(pieces.begin(), pieces.Held()).starts_with(kByteOrderMark))
-                pieces.Take(pieces.begin() + kByteOrderMark.size());
-            first = false;
-            runsOut = false;
-        }
-        if (pieces.Held() == 0)
-            break;
-        const char* const next = ReadRecord(pieces.begin(), pieces.end(), rules, cells);
-        // A record that runs to the end of what is held may go on in the file.
-        if (!pieces.AtEnd() && next == pieces.end()
-            && (pieces.end()[-1] != '\n' || cells.unclosed)) {
-            more = 2 * pieces.Held() + kPiece;
-            runsOut = true;
-            continue;
-        }
-        more = kPiece;
-        pieces.Take(next);
-        runsOut = pieces.Held() == 0;
-        if (cells.badCell) {
-            const CellRef cell{row, static_cast<int>(cells.badCell) - 1};
-            message = where + ": Ячейка " + CellName(cell) + ": кавычка не на месте.";
-            return std::nullopt;
-        }
-        texts.resize(cells.size());
-        views.resize(cells.size());
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (PlainCell(cells[i], options.decimalSeparator)) {
-                views[i] = cells[i];
-            } else {
-                texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
-                views[i] = texts[i];
-            }
-        }
-        ++row;
-        if (!builder.AddRow(views))
-            break;
+            ++row;
+            return builder.AddRow(views);
+        }))
+        return failed(error);
+    if (!quoteProblem.empty()) {
+        message = quoteProblem;
+        return std::nullopt;
     }
     TableProblem problem;
     std::optional<WholeTable> table = builder.Finish(problem);

@@ -123,6 +123,12 @@ WholeTableBuilder::WholeTableBuilder(Scheme scheme, char decimalSeparator) {
     if (columnArguments_ == 0) width_ = table_.leadingColumns_ + 1;
 }
 
+void WholeTableBuilder::Reserve(std::size_t values, std::size_t textBytes) {
+    table_.valueText_.reserve(textBytes);
+    table_.valueEnds_.reserve(values);
+    table_.valueReads_.reserve(values);
+}
+
 std::string_view WholeTableBuilder::Name(int axis) const {
     return QueryName(table_.scheme_, axis, table_.arguments_);
 }
@@ -309,10 +315,14 @@ std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem) {
             offset = offset * static_cast<std::size_t>(table_.NodeCount(k)) + ((v >> (n - 1 - k)) & 1);
         table_.cornerOffsets_[v] = static_cast<std::uint32_t>(offset);
     }
-    table_.valueText_.shrink_to_fit();
+    // Room left over is given back only where it is much (giving back copies).
+    auto trim = [](auto& v) {
+        if (v.capacity() - v.size() > v.size() / 8 + 4096) v.shrink_to_fit();
+    };
+    trim(table_.valueText_);
+    trim(table_.valueEnds_);
+    trim(table_.valueReads_);
     for (WholeTable::Axis& axis : table_.axes_) axis.text.shrink_to_fit();
-    table_.valueEnds_.shrink_to_fit();
-    table_.valueReads_.shrink_to_fit();
     return std::move(table_);
 }
 

@@ -126,6 +126,12 @@ public:
     // block is known to be no table; Finish then says why.
     bool AddRow(std::span<const std::string_view> cells);
 
+    // Room for this many value cells with this many bytes of text in all, when
+    // the caller knows (an allocation each, instead of growth by copies).
+    void Reserve(std::size_t values, std::size_t textBytes);
+    int HeaderRows() const { return table_.headerRows_; }
+    int LeadingColumns() const { return table_.leadingColumns_; }
+
     // The table, or nothing with the culprit cell in problem.
     std::optional<WholeTable> Finish(TableProblem& problem);
 
