@@ -261,6 +261,9 @@ int main(int argc, char** argv)
     // A closed output is seen as EPIPE: stdout's ends the program by SIGPIPE
     // on purpose, stderr's only loses the message.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past the file size limit a write fails with EFBIG, reported like any
+    // write error, instead of the default SIGXFSZ killing the program unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const Arguments args = Parse(argc, argv);
     if (!args.scheme)
