@@ -34,7 +34,13 @@ constexpr unsigned kReplacement = 0xFFFD;
 std::ptrdiff_t Utf8Source::Sniff()
 {
     raw_.resize(kRawBytes);
-    while (rawSize_ < 2) {
+    // A second byte is waited for only after a first one that may open a mark:
+    // a piped first line of one byte is answered at once.
+    auto mayBeMark = [&] {
+        const auto b = static_cast<unsigned char>(raw_[0]);
+        return rawSize_ == 0 || (rawSize_ == 1 && (b == 0xFF || b == 0xFE));
+    };
+    while (mayBeMark()) {
         const std::ptrdiff_t n = source_.Read(raw_.data() + rawSize_, 2 - rawSize_);
         if (n < 0) {
             if (rawSize_ == 0)

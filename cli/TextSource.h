@@ -19,7 +19,7 @@ public:
 private:
     enum class Encoding { Unknown, Utf8, Utf16LE, Utf16BE };
 
-    // Reads the first two bytes (fewer at the end or on an error) and decides.
+    // Reads the first bytes, as many as it takes to tell a mark, and decides.
     std::ptrdiff_t Sniff();
     // Turns the whole code units of raw_ into UTF-8 in out_; at the end, what
     // is left (an odd byte, a lone surrogate) becomes U+FFFD.
