@@ -417,11 +417,11 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
         first.begin = 0;
         got = reader.Next(first.in, first.size);
     }
-    const int error = pipeline.Finish();
+    // A write error comes first: a file that holds a cut row is to be mended.
+    if (const int error = pipeline.Finish())
+        return OutputResult(error, pipeline.CutBytes());
     if (StopSignal())
         return {BatchEnd::Stopped};
-    if (error)
-        return OutputResult(error, pipeline.CutBytes());
     if (got == RecordReader::Got::Error)
         return readError();
     return {};
@@ -494,6 +494,8 @@ int RunBatchOnFd(BatchOptions options, int fd)
     case BatchEnd::OutputFailed:
         TruncateCutOutput(STDOUT_FILENO, result.cutBytes);
         Complain("ошибка записи: " + ErrnoText(result.error));
+        if (StopSignal())
+            DieOfSignal(StopSignal());
         return 2;
     case BatchEnd::Stopped:
         DieOfSignal(StopSignal());
