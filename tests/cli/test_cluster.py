@@ -153,13 +153,14 @@ class SeveralMachines(unittest.TestCase):
     def make_table(cls):
         if hasattr(cls, "table"):
             return
-        # More than three of the recipe's 16 MiB blocks: every host gets a piece.
+        # Three of the recipe's 16 MiB blocks, the last one short: parallel hands the
+        # first block of each round to each host in turn, so every host gets a piece.
         rnd = random.Random(11)
         names = OPERANDS["2-2"]
         rows = ["\t".join(row[n] for n in names) + "\n"
                 for row in random_rows("2-2", 3000, rnd, ",")]
         body = "".join(rows)
-        copies = 56 * 2**20 // len(body) + 1
+        copies = 40 * 2**20 // len(body) + 1
         cls.table = os.path.join(cls.dir.name, "table.tsv")
         with open(cls.table, "w") as f:
             f.write("\t".join(names) + "\n")
@@ -197,7 +198,7 @@ if __name__ == "__main__":
     args = sys.argv[1:]
     while len(args) >= 2 and args[0] in ("--calc", "--readme"):
         if args[0] == "--calc":
-            test_cli.CALC = args[1]
+            test_cli.CALC = os.path.abspath(args[1]) if os.sep in args[1] else args[1]
         else:
             README = args[1]
         args = args[2:]
