@@ -429,24 +429,36 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
 
 namespace {
 
+std::array<bool, kStopSignals.size()> caughtStopSignals{};
+
 void OnStopSignal(int sig)
 {
     RequestStop(sig);
+    // Once: any second one of them ends the program at once.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (size_t i = 0; i < kStopSignals.size(); ++i)
+        if (caughtStopSignals[i])
+            sigaction(kStopSignals[i], &fallback, nullptr);
 }
 
 // SIGINT, SIGTERM and SIGHUP let the batch end its output with a whole row
-// before the program ends by the same signal. Once: a second one ends the
-// program at once. A signal the caller ignores (nohup) stays ignored.
+// before the program ends by the same signal. A signal the caller ignores
+// (nohup) stays ignored.
 void CatchStopSignals()
 {
-    for (const int sig : kStopSignals) {
+    for (size_t i = 0; i < kStopSignals.size(); ++i) {
+        const int sig = kStopSignals[i];
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
             continue;
+        caughtStopSignals[i] = true;
         struct sigaction action {};
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;  // and no SA_RESTART: a waiting read returns
+        for (const int other : kStopSignals)  // so that the handler runs once
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = 0;  // no SA_RESTART: a waiting read returns
         sigaction(sig, &action, nullptr);
     }
 }

@@ -139,6 +139,23 @@ class Signals(unittest.TestCase):
         self.assertEqual(status, -signal.SIGTERM)
         self.assertEqual(check_tsv_rows(self, out, results), 1000)
 
+    def test_a_second_signal_ends_it_at_once(self):
+        # A reader that stops reading: the row being written cannot be finished.
+        p = subprocess.Popen([calc(), "--decimal-separator=.", "1-0", "--tsv", self.tsv],
+                             stdout=subprocess.PIPE, env=environment())
+        try:
+            p.stdout.read(5000)
+            time.sleep(0.3)
+            p.send_signal(signal.SIGTERM)
+            time.sleep(0.5)
+            self.assertIsNone(p.poll(), "the first signal cut the row being written")
+            p.send_signal(signal.SIGINT)
+            self.assertEqual(p.wait(timeout=10), -signal.SIGINT)
+        finally:
+            p.kill()
+            p.wait()
+            p.stdout.close()
+
     def test_an_ignored_signal_stays_ignored(self):
         # as under nohup: the batch goes on to the end
         lines, results = rows_10(20_000)
