@@ -8,18 +8,22 @@
 #include "Output.h"
 #include "Records.h"
 #include "Rows.h"
+#include "TextSource.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +79,23 @@ private:
     Clock::time_point last_;
 };
 
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// The length of the whole output rows at the start of out[0, size): in CSV a
+// line end inside quotes belongs to a cell.
+size_t WholeRowsLength(std::string_view out, size_t size, bool csv)
+{
+    size_t whole = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < size; ++i) {
+        if (csv && out[i] == '"')
+            quoted = !quoted;
+        else if (out[i] == '\n' && !quoted)
+            whole = i + 1;
+    }
+    return whole;
+}
+
 struct Chunk {
     std::vector<char> in;
     size_t begin = 0, size = 0;  // the records are in[begin, size)
@@ -89,9 +110,18 @@ public:
     Pipeline(const Layout& layout, unsigned workers, ByteSink& output, Progress& progress)
         : layout_(layout), chunks_(2 * workers + 2), output_(output), progress_(progress)
     {
+        // The stop signals reach only the reading thread, so that a read
+        // waiting for input returns at once, while the writer never has a
+        // write cut short: its output always ends with a whole chunk.
+        sigset_t stops, old;
+        sigemptyset(&stops);
+        for (const int sig : kStopSignals)
+            sigaddset(&stops, sig);
+        pthread_sigmask(SIG_BLOCK, &stops, &old);
         for (unsigned i = 0; i < workers; ++i)
             threads_.emplace_back([this] { Work(); });
         threads_.emplace_back([this] { Write(); });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 
     ~Pipeline() { Finish(); }
@@ -116,8 +146,11 @@ public:
         published_.notify_one();
     }
 
-    // Waits until every published chunk is written; the errno of a failed
-    // write, or 0.
+    // Of a failed write: the bytes that went out after the last whole row.
+    size_t CutBytes() const { return cutBytes_; }
+
+    // Waits until every published chunk is written (after a stop signal, only
+    // the one being written); the errno of a failed write, or 0.
     int Finish()
     {
         if (!threads_.empty()) {
@@ -150,7 +183,9 @@ private:
             }
             Chunk& chunk = chunks_[seq % chunks_.size()];
             chunk.out.clear();
-            if (chunk.overlong) {
+            if (StopSignal()) {  // nothing more is written
+                chunk.rows = 0;
+            } else if (chunk.overlong) {
                 writer.AnswerOverlong(chunk.out);
                 chunk.rows = 1;
             } else {
@@ -181,9 +216,12 @@ private:
                     return;
                 chunk = &chunks_[written_ % chunks_.size()];
             }
-            if (!writeError_) {
-                if (const int error = output_.Write(chunk->out))
+            if (!writeError_ && !StopSignal()) {
+                if (const int error = output_.Write(chunk->out)) {
+                    const size_t sent = output_.WrittenBeforeFailure();
+                    cutBytes_ = sent - WholeRowsLength(chunk->out, sent, layout_.csv);
                     writeError_ = error;
+                }
                 rows += chunk->rows;
                 progress_.Update(rows);
             }
@@ -212,18 +250,65 @@ private:
     size_t filled_ = 0, taken_ = 0, written_ = 0;  // chunk sequence numbers
     bool inputDone_ = false;
     std::atomic<int> writeError_ = 0;
+    size_t cutBytes_ = 0;
 };
 
-BatchResult OutputResult(int error)
+BatchResult OutputResult(int error, size_t cutBytes)
 {
-    return {error == EPIPE ? BatchEnd::OutputClosed : BatchEnd::OutputFailed, error};
+    return {error == EPIPE ? BatchEnd::OutputClosed : BatchEnd::OutputFailed, error, cutBytes};
+}
+
+// The option that reads a header whose cells are separated by c.
+std::string DelimiterOption(char c)
+{
+    return c == '\t' ? "--tsv" : std::string("--csv='") + c + "'";
+}
+
+// For a header that names no operands as read: a hint at the cell delimiter
+// that reads it, when it holds one of those that spreadsheets write. The one
+// that gives a usable header is named first; otherwise the first one found.
+std::string DelimiterHint(std::string_view header, const Layout& layout)
+{
+    if (header.ends_with('\r'))
+        header.remove_suffix(1);
+    char found = 0;
+    for (const char c : {';', ',', '\t'}) {
+        if (c == layout.delimiter || header.find(c) == header.npos)
+            continue;
+        std::vector<std::string> names;
+        for (size_t start = 0;;) {
+            const size_t at = header.find(c, start);
+            names.emplace_back(header.substr(start, at == header.npos ? at : at - start));
+            if (at == header.npos)
+                break;
+            start = at + 1;
+        }
+        while (names.size() > 1 && names.back().empty())
+            names.pop_back();
+        Layout trial = layout;
+        if (ResolveColumns(names, trial).empty()) {
+            found = c;
+            break;
+        }
+        if (!found)
+            found = c;
+    }
+    if (!found)
+        return {};
+    const std::string shown = found == '\t' ? "TAB" : "«" + std::string(1, found) + "»";
+    std::string hint = "; похоже, ячейки разделены знаком " + shown + ": такой файл читает "
+                       + DelimiterOption(found);
+    if (found == layout.decimalSeparator)
+        hint += std::string(" --decimal-separator=") + (found == ',' ? '.' : ',');
+    return hint;
 }
 
 }  // namespace
 
-BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& output,
+BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink& output,
                      ByteSink& messages)
 {
+    Utf8Source input(rawInput);
     auto complain = [&](std::string_view message) {
         messages.Write("tarnela-calc: " + std::string(message) + "\n");
         return BatchResult{BatchEnd::Unusable};
@@ -246,6 +331,8 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
     };
     Chunk first;
     RecordReader::Got got = reader.Next(first.in, first.size);  // without the byte order mark
+    if (StopSignal())
+        return {BatchEnd::Stopped};
 
     if (layout.headerless) {
         if (std::string message = ResolveColumns(options.columns, layout); !message.empty())
@@ -269,8 +356,12 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
         for (size_t i = 0; i < cells.size(); ++i)
             names.emplace_back(cells[i]);
         first.begin = static_cast<size_t>(next - first.in.data());
+        // Empty cells after the last name are no columns, as in the rows.
+        while (names.size() > 1 && names.back().empty())
+            names.pop_back();
         if (std::string message = ResolveColumns(names, layout); !message.empty())
-            return complain(message);
+            return complain(message
+                            + DelimiterHint(std::string_view(begin, next - begin), layout));
 
         std::string outHeader;
         for (size_t i = 0; i < names.size(); ++i) {
@@ -288,7 +379,7 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
         }
         outHeader += '\n';
         if (const int error = output.Write(outHeader))
-            return OutputResult(error);
+            return OutputResult(error, output.WrittenBeforeFailure());
     }
 
     // Beyond a few workers the single reader and writer set the pace, and
@@ -300,7 +391,8 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
     Pipeline pipeline(layout, workers, output, progress);
     while (got == RecordReader::Got::Records || got == RecordReader::Got::Overlong) {
         Chunk* chunk = pipeline.NextFree();
-        if (!chunk)
+        // Records read after a stop signal are not answered: one may be cut.
+        if (!chunk || StopSignal())
             break;
         if (first.size > 0 || got == RecordReader::Got::Overlong) {
             std::swap(chunk->in, first.in);
@@ -312,18 +404,80 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
         first.begin = 0;
         got = reader.Next(first.in, first.size);
     }
+    // A write error comes first: a file that holds a cut row is to be mended.
     if (const int error = pipeline.Finish())
-        return OutputResult(error);
+        return OutputResult(error, pipeline.CutBytes());
+    if (StopSignal())
+        return {BatchEnd::Stopped};
     if (got == RecordReader::Got::Error)
         return readError();
     return {};
 }
+
+namespace {
+
+std::array<bool, kStopSignals.size()> caughtStopSignals{};
+
+void OnStopSignal(int sig)
+{
+    RequestStop(sig);
+    // Once: any second one of them ends the program at once.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (size_t i = 0; i < kStopSignals.size(); ++i)
+        if (caughtStopSignals[i])
+            sigaction(kStopSignals[i], &fallback, nullptr);
+}
+
+// SIGINT, SIGTERM and SIGHUP let the batch end its output with a whole row
+// before the program ends by the same signal. A signal the caller ignores
+// (nohup) stays ignored.
+void CatchStopSignals()
+{
+    for (size_t i = 0; i < kStopSignals.size(); ++i) {
+        const int sig = kStopSignals[i];
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        caughtStopSignals[i] = true;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kStopSignals)  // so that the handler runs once
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = 0;  // no SA_RESTART: a waiting read returns
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+[[noreturn]] void DieOfSignal(int sig)
+{
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    _exit(128 + sig);  // only if the signal is blocked
+}
+
+// A regular file that is both input and output would be read while it grows.
+bool SameRegularFile(int a, int b)
+{
+    struct stat sa, sb;
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sb.st_mode)
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
 
 int RunBatchOnFd(BatchOptions options, int fd)
 {
     // Buffers that grew for a long line go straight back to the system when
     // freed, instead of staying in the heap.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    if (SameRegularFile(fd, STDOUT_FILENO)) {
+        Complain(Quoted(options.source)
+                 + " — одновременно вход и вывод: направьте вывод в другой файл");
+        return 2;
+    }
+    CatchStopSignals();
     options.progress = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && !isatty(fd);
     FdSource input(fd);
     FdSink output(STDOUT_FILENO);
@@ -337,8 +491,13 @@ int RunBatchOnFd(BatchOptions options, int fd)
     case BatchEnd::OutputClosed:
         DieOfBrokenPipe();
     case BatchEnd::OutputFailed:
-        Complain(std::string("ошибка записи: ") + std::strerror(result.error));
+        TruncateCutOutput(STDOUT_FILENO, result.cutBytes);
+        Complain("ошибка записи: " + ErrnoText(result.error));
+        if (StopSignal())
+            DieOfSignal(StopSignal());
         return 2;
+    case BatchEnd::Stopped:
+        DieOfSignal(StopSignal());
     }
     return 2;
 }

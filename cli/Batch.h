@@ -6,6 +6,7 @@
 #include "Schemes.h"
 #include "WholeTable.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ enum class BatchEnd {
     Unusable,      // no usable header or columns, or the source failed: reported on messages
     OutputClosed,  // the output's reader went away (EPIPE); nothing reported
     OutputFailed,  // another write error (in error); nothing reported
+    Stopped,       // a signal asked to stop (StopSignal()); the output ends with a whole row
 };
 
 struct BatchResult {
     BatchEnd end = BatchEnd::Done;
-    int error = 0;  // the errno of OutputFailed
+    int error = 0;             // the errno of OutputFailed
+    std::size_t cutBytes = 0;  // of OutputFailed: bytes that went out after the last whole line
 };
 
 // Runs a whole batch: every input row gets exactly one output line, in input
@@ -43,8 +46,11 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
                      ByteSink& messages);
 
 // The program's batch on a descriptor to stdout, with stderr for messages:
-// returns the exit status (0, or 2 for an unusable input or a write error),
-// and ends the process by SIGPIPE when stdout's reader goes away.
+// returns the exit status (0, or 2 for an unusable input, an input that is
+// also the output, or a write error, after which a regular file is cut back to
+// its last whole row). It ends the process by SIGPIPE when stdout's reader goes
+// away, and by the same signal after SIGINT, SIGTERM or SIGHUP, once the output
+// ends with a whole row.
 int RunBatchOnFd(BatchOptions options, int fd);
 
 }  // namespace tarnela::cli

@@ -1,6 +1,7 @@
 #include "ByteIo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -9,15 +10,33 @@
 namespace tarnela::cli {
 namespace {
 
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
+
 // Some parents hand over O_NONBLOCK pipes: wait until the descriptor is ready.
-void WaitFor(int fd, short events)
+// False when a signal asked to stop meanwhile.
+bool WaitFor(int fd, short events)
 {
     pollfd p{fd, events, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        if (StopSignal())
+            return false;
     }
+    return true;
 }
 
 }  // namespace
+
+int StopSignal()
+{
+    return stopSignal.load(std::memory_order_relaxed);
+}
+
+void RequestStop(int sig)
+{
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, sig, std::memory_order_relaxed);
+}
 
 std::ptrdiff_t FdSource::Read(char* data, std::size_t size)
 {
@@ -25,15 +44,20 @@ std::ptrdiff_t FdSource::Read(char* data, std::size_t size)
         const ssize_t n = ::read(fd_, data, size);
         if (n >= 0)
             return n;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            WaitFor(fd_, POLLIN);
-        else if (errno != EINTR)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!WaitFor(fd_, POLLIN))
+                return -EINTR;
+        } else if (errno != EINTR) {
             return -errno;
+        } else if (StopSignal()) {
+            return -EINTR;
+        }
     }
 }
 
 int FdSink::Write(std::string_view bytes)
 {
+    const std::size_t total = bytes.size();
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n >= 0) {
@@ -41,6 +65,7 @@ int FdSink::Write(std::string_view bytes)
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitFor(fd_, POLLOUT);
         } else if (errno != EINTR) {
+            writtenBeforeFailure_ = total - bytes.size();
             return errno;
         }
     }

@@ -21,10 +21,20 @@ public:
     virtual ~ByteSink() = default;
     // All of bytes: 0, or the errno of the failure (EPIPE: the reader is gone).
     virtual int Write(std::string_view bytes) = 0;
+    // After a failed Write: how many of its bytes went out before the failure.
+    std::size_t WrittenBeforeFailure() const { return writtenBeforeFailure_; }
+
+protected:
+    std::size_t writtenBeforeFailure_ = 0;
 };
 
+// The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop, or 0.
+int StopSignal();
+// Records sig as the reason to stop (the first one wins); safe in a signal handler.
+void RequestStop(int sig);
+
 // A descriptor, blocking or not: a non-blocking one is waited for with poll,
-// and EINTR is retried.
+// and EINTR is retried, unless a stop was requested: then Read gives -EINTR.
 class FdSource final : public ByteSource {
 public:
     explicit FdSource(int fd) : fd_(fd) {}

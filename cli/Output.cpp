@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnela::cli {
@@ -19,12 +20,15 @@ void DieOfBrokenPipe()
 
 void WriteOut(std::string_view bytes)
 {
-    const int error = FdSink(STDOUT_FILENO).Write(bytes);
+    FdSink sink(STDOUT_FILENO);
+    const int error = sink.Write(bytes);
     if (error == 0)
         return;
     if (error == EPIPE)
         DieOfBrokenPipe();
-    Complain(std::string("ошибка записи: ") + std::strerror(error));
+    // A regular file keeps no half line: what this call wrote is taken back.
+    TruncateCutOutput(STDOUT_FILENO, sink.WrittenBeforeFailure());
+    Complain("ошибка записи: " + ErrnoText(error));
     _exit(2);
 }
 
@@ -33,13 +37,52 @@ void WriteErr(std::string_view bytes)
     FdSink(STDERR_FILENO).Write(bytes);
 }
 
+void TruncateCutOutput(int fd, std::size_t cutBytes)
+{
+    struct stat st;
+    if (cutBytes == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    // The offset is just past the bytes written last, in append mode too.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(cutBytes))
+        while (::ftruncate(fd, end - static_cast<off_t>(cutBytes)) != 0 && errno == EINTR) {
+        }
+}
+
 std::string ErrnoText(int error)
 {
+    // Our own words: the C library's texts would mix languages in one line.
     switch (error) {
     case ENOENT: return "файл не найден";
     case EACCES: return "нет доступа";
+    case EPERM: return "операция не разрешена";
     case EISDIR: return "это каталог";
-    default: return std::strerror(error);
+    case ENOTDIR: return "в пути есть не каталог";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case ELOOP: return "слишком много символических ссылок";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
+    case ENOSPC: return "на диске нет места";
+    case EDQUOT: return "исчерпана дисковая квота";
+    case EFBIG: return "файл превысил допустимый размер";
+    case EROFS: return "файловая система только для чтения";
+    case EIO: return "ошибка ввода-вывода";
+    case ENXIO:
+    case ENODEV: return "устройство недоступно";
+    case EBADF: return "файл не открыт";
+    case EINVAL: return "файл не поддерживает эту операцию";
+    case ENOMEM: return "не хватает памяти";
+    case ECONNRESET: return "соединение сброшено другой стороной";
+    case ECONNABORTED: return "соединение прервано";
+    case ENOTCONN: return "соединение не установлено";
+    case ETIMEDOUT: return "истекло время ожидания";
+    case EHOSTUNREACH:
+    case ENETUNREACH: return "сеть недоступна";
+    case ENETDOWN: return "сеть не работает";
+    case ESTALE: return "файл на сетевом диске больше не доступен";
+    case EAGAIN: return "ресурс временно недоступен";
+    case EPIPE: return "читатель вывода закрыл канал";
+    default: return "системная ошибка № " + std::to_string(error);
     }
 }
 

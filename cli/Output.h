@@ -1,6 +1,7 @@
 // Plain descriptor output for tarnela-calc: no stdio buffering to flush.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,12 @@ void WriteOut(std::string_view bytes);
 // closed or gone) is dropped: it never changes how the program ends.
 void WriteErr(std::string_view bytes);
 
-// A short Russian text for a file error number.
+// A short Russian text for a file error number; never the C library's text.
 std::string ErrnoText(int error);
+
+// After a failed write of which cutBytes went out: a regular file at fd is cut
+// back by them, so that it ends where the last whole line ended.
+void TruncateCutOutput(int fd, std::size_t cutBytes);
 
 // "tarnela-calc: <message>" on stderr.
 void Complain(std::string_view message);

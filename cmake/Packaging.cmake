@@ -47,24 +47,48 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_STRIP_FILES ON)
 
+# One package per component: the machines of a cluster need only the
+# command-line program, without Qt.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL calc)
+if(TARGET tarnela)
+  list(APPEND CPACK_COMPONENTS_ALL window)
+endif()
+set(CPACK_DEBIAN_CALC_PACKAGE_NAME "tarnela-calc")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME "tarnela")
+# The window's package brings the command-line program along.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnela maintainers <${TARNELA_MAKER_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "math")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${TARNELA_MAKER_HOST}/")
-set(CPACK_PACKAGE_DESCRIPTION
+# Each package's summary line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+set(CPACK_COMPONENT_CALC_DESCRIPTION
+  "tarnela-calc interpolates linearly in tables of one to four arguments, each
+with two nodes, for single queries and for batches of TSV or CSV rows, streamed
+on every core. It is the command-line part of Tarnela and needs no graphical
+libraries, so that it can be installed on the machines of a cluster.")
+set(CPACK_COMPONENT_WINDOW_DESCRIPTION
   "Tarnela interpolates linearly in tables of one to four arguments, each with
 two nodes, in a desktop window with a Russian interface. The command-line
-calculator tarnela-calc does the same for single queries and batches.")
-# Dependencies come from the binaries themselves (dpkg-shlibdeps), plus what
-# the window loads at run time, which dpkg-shlibdeps cannot see: Qt's X11
+calculator tarnela-calc (package tarnela-calc) does the same for single
+queries and batches.")
+# Dependencies come from the binaries themselves (dpkg-shlibdeps): the C and
+# C++ libraries only for tarnela-calc. The window's package adds what the
+# window loads at run time, which dpkg-shlibdeps cannot see: Qt's X11
 # platform plugin (without it the window cannot start), the compose input
 # context (dead keys) and Qt's own Russian texts. The pictures are PNG,
 # rendered at build time, so no image format plugin is needed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET tarnela)
   tarnela_runtime_packages(_tarnela_runtime_depends)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_tarnela_runtime_depends}")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "${_tarnela_runtime_depends}")
 endif()
 
 include(CPack)
+cpack_add_component(calc DISPLAY_NAME "tarnela-calc")
+if(TARGET tarnela)
+  cpack_add_component(window DISPLAY_NAME "Тарнела" DEPENDS calc)
+endif()

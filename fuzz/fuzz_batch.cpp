@@ -108,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view body = in.Rest();
     // A byte-order mark opens a file, not a row: left to the CSV corpus.
     if (body.starts_with("\xEF\xBB\xBF")) return 0;
+    // A UTF-16 byte-order mark makes the whole input UTF-16, read as converted text.
+    if (body.starts_with("\xFF\xFE") || body.starts_with("\xFE\xFF")) return 0;
 
     const SchemeDef& def = GetScheme(kAllSchemes[mode % kAllSchemes.size()]);
     BatchOptions options;

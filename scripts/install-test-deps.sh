@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that only the tests need (scripts/test.sh calls
-# this; scripts/run.sh never does): LibreOffice Calc without its window and
-# Python's UNO bridge to drive it, for the test that reads the CSV a real
-# spreadsheet writes. Safe to run again: only missing packages are fetched.
+# this; scripts/run.sh never does). Safe to run again: only missing packages
+# are fetched.
 set -euo pipefail
 
 packages=(
-  libreoffice-calc-nogui python3-uno
+  libreoffice-calc-nogui python3-uno  # the CSV and TSV a real spreadsheet writes, read back by it
+  openssh-server openssh-client       # the several-machines recipe, over ssh on 127.0.0.1
 )
 
 missing=()

@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh
+scripts/install-test-deps.sh
 
 jobs=$(nproc)
 reports=$(mktemp -d)

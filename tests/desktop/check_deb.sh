@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package into a scratch folder and checks its control
-# fields, its dependencies (from dpkg-shlibdeps and what the window loads at
-# run time) and its contents; then unpacks it and runs the calculator it
-# carries.
+# Builds the two Debian packages (tarnela-calc, the command-line program
+# without Qt, and tarnela, the window) into a scratch folder and checks their
+# control fields, their dependencies (from dpkg-shlibdeps and what the window
+# loads at run time) and their contents; then unpacks them and runs the
+# calculator from its own package alone.
 #   check_deb.sh <build dir> <app id> <version> <print_version tool>
 set -euo pipefail
 build=$1 id=$2 version=$3 print_version=$4
@@ -11,22 +12,40 @@ trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log" >&2; fail "cpack failed"; }
-deb=$(ls "$out"/*.deb)
-[ "$(echo "$deb" | wc -l)" = 1 ] || fail "expected one package, got: $deb"
 arch=$(dpkg --print-architecture)
-[ "$(basename "$deb")" = "tarnela_${version}_${arch}.deb" ] || fail "package file name $(basename "$deb")"
+window=$out/tarnela_${version}_${arch}.deb
+calc=$out/tarnela-calc_${version}_${arch}.deb
+debs=$(cd "$out" && ls -- *.deb | sort | tr '\n' ' ')
+[ "$debs" = "tarnela-calc_${version}_${arch}.deb tarnela_${version}_${arch}.deb " ] \
+  || fail "expected the packages tarnela and tarnela-calc, got: $debs"
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = tarnela ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ "$(field Section)" = math ] || fail "Section: $(field Section)"
-depends=$(field Depends)
-echo "Depends: $depends"
+field() { dpkg-deb -f "$1" "$2"; }
+for deb in "$window" "$calc"; do
+  name=$(basename "$deb"); name=${name%%_*}
+  [ "$(field "$deb" Package)" = "$name" ] || fail "Package: $(field "$deb" Package)"
+  [ "$(field "$deb" Version)" = "$version" ] || fail "$name: Version: $(field "$deb" Version)"
+  [ "$(field "$deb" Architecture)" = "$arch" ] || fail "$name: Architecture: $(field "$deb" Architecture)"
+  [ -n "$(field "$deb" Maintainer)" ] || fail "$name: no Maintainer"
+  [ "$(field "$deb" Section)" = math ] || fail "$name: Section: $(field "$deb" Section)"
+done
+versioned() { echo "$1" | grep -Eq "(^|, )${2//+/\\+} \(>= [^)]+\)(,|$)"; }
+
+# tarnela-calc: the C and C++ run-time libraries, nothing else (no Qt).
+depends=$(field "$calc" Depends)
+echo "tarnela-calc Depends: $depends"
+for lib in libc6 libstdc++6; do
+  versioned "$depends" "$lib" || fail "tarnela-calc: Depends lacks a versioned $lib"
+done
+others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1' || true)
+[ -z "$others" ] || fail "tarnela-calc depends on more than the C and C++ libraries: $others"
+
+# tarnela: the window, with Qt, and tarnela-calc of the same version.
+depends=$(field "$window" Depends)
+echo "tarnela Depends: $depends"
+echo "$depends" | grep -Eq "(^|, )tarnela-calc \(= ${version//./\\.}\)(,|$)" \
+  || fail "tarnela: Depends lacks tarnela-calc (= $version)"
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-  pattern="(^|, )${lib//+/\\+} \(>= [^)]+\)(,|$)"
-  echo "$depends" | grep -Eq "$pattern" || fail "Depends lacks a versioned $lib"
+  versioned "$depends" "$lib" || fail "tarnela: Depends lacks a versioned $lib"
 done
 
 # What the window loads at run time, unseen by dpkg-shlibdeps: Qt's X11
@@ -41,20 +60,43 @@ for file in '*/qt6/plugins/platforms/libqxcb.so' \
 done
 echo "$depends" | grep -Eq '(^|, )qt6-translations-l10n(,|$| )' || fail "Depends lacks qt6-translations-l10n"
 
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/tarnela ./usr/bin/tarnela-calc \
+files() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$'; }
+[ "$(files "$calc")" = ./usr/bin/tarnela-calc ] || fail "tarnela-calc holds: $(files "$calc")"
+contents=$(files "$window")
+for f in ./usr/bin/tarnela \
          ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
          ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/icons/hicolor/48x48/apps/$id.png; do
-  echo "$contents" | grep -qx "$f" || fail "the package lacks $f"
+  echo "$contents" | grep -qx "$f" || fail "the package tarnela lacks $f"
 done
+echo "$contents" | grep -qx ./usr/bin/tarnela-calc && fail "both packages hold tarnela-calc"
 
 root=$out/root
-dpkg-deb -x "$deb" "$root"
+dpkg-deb -x "$window" "$root"
 # Stripping keeps the version data.
 "$print_version" "$root/usr/bin/tarnela" | head -n 2 | tail -n 1 | grep -qx "$version" \
   || fail "the packaged program lost its version data"
-# The packaged calculator runs with the libraries the dependencies name.
-result=$("$root/usr/bin/tarnela-calc" --decimal-separator=, 1-0 A1_1=1 A1_2=2 V1=10 V2=20 A=1,5) \
+
+# tarnela-calc runs from its package alone: unpacked by itself, in a bare
+# environment, it computes, and every library it loads belongs to a package it
+# depends on (or to libc6's loader).
+calcroot=$out/calc
+dpkg-deb -x "$calc" "$calcroot"
+calc_depends=$(field "$calc" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+result=$(env -i "$calcroot/usr/bin/tarnela-calc" --decimal-separator=, 1-0 A1_1=1 A1_2=2 V1=10 V2=20 A=1,5) \
   || fail "the packaged tarnela-calc does not run"
 [ "$result" = 15 ] || fail "the packaged tarnela-calc computes $result"
-echo "package OK"
+# The loader's own list of what it maps for the program, with the paths found.
+loaded=$(env -i LD_TRACE_LOADED_OBJECTS=1 "$calcroot/usr/bin/tarnela-calc" | awk '$2 == "=>" {print $3} $2 != "=>" && $1 ~ /^\// {print $1}')
+[ -n "$loaded" ] || fail "no libraries seen loading"
+owner_of() {  # the package of a file, whichever of /lib or /usr/lib dpkg knows it by
+  local real; real=$(readlink -f "$1")
+  for p in "$1" "$real" "${real#/usr}" "/usr$real"; do
+    dpkg-query -S "$p" 2>/dev/null | head -n 1 | cut -d: -f1 && return
+  done
+}
+for lib in $loaded; do
+  owner=$(owner_of "$lib")
+  echo "tarnela-calc loads $lib ($owner)"
+  echo "$calc_depends" | grep -qx "$owner" || fail "tarnela-calc loads $lib from ${owner:-no package}, not a dependency"
+done
+echo "packages OK"
