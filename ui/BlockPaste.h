@@ -4,6 +4,7 @@
 // it and puts the texts in.
 #pragma once
 
+#include <QClipboard>
 #include <QObject>
 
 #include <functional>
@@ -28,11 +29,11 @@ BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text);
 // field's own paste.
 void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& paste);
 
-// An event filter that takes over the two ways a field takes a paste, the
-// paste key without a character (Shift+Insert) and the Paste item of the
-// field's context menu: a block on the clipboard is spread over the panel
-// and reported to `pasted`; any other text pastes as before. Everything runs
-// under Guard.
+// An event filter that takes over the ways a field takes a paste: the paste
+// keys (Shift+Insert, Ctrl+V), the Paste item of the field's context menu and
+// the middle button (the primary selection): a block is spread over the
+// panel and reported to `pasted`; any other text pastes as before.
+// Everything runs under Guard.
 class BlockPasteFilter final : public QObject {
 public:
     using Pasted = std::function<void(QLineEdit* field, int misfits)>;
@@ -45,7 +46,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool PasteFromClipboard(QLineEdit* edit);  // false: no block, paste as usual
+    bool PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode);  // false: no block, paste as usual
 
     Pasted pasted_;
 };
