@@ -110,8 +110,9 @@ void PutText(QLineEdit* edit, const QString& text) {
 
 namespace {
 
-// Whether text drawn in font shows whole in the field: its advance, and the
-// caret's pixel, inside the frame and the field's own margins.
+// Whether text drawn in font shows whole in the field. A text that the field
+// does not centre is drawn from the left margin on, and may run into the
+// right one: its advance and the caret's pixel must fit in between.
 bool FitsField(const QLineEdit* edit, const QFont& font, const QString& text) {
     QStyleOptionFrame frame;
     frame.initFrom(edit);
@@ -123,7 +124,7 @@ bool FitsField(const QLineEdit* edit, const QFont& font, const QString& text) {
     const QMargins margins = edit->textMargins();
     constexpr int kInnerMargin = 2;  // the field's own, each side
     const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit).width() -
-                     margins.left() - margins.right() - 2 * kInnerMargin;
+                     margins.left() - margins.right() - kInnerMargin;
     return std::ceil(QFontMetricsF(font, edit).horizontalAdvance(text)) + 1 <= room;
 }
 
@@ -131,19 +132,17 @@ bool FitsField(const QLineEdit* edit, const QFont& font, const QString& text) {
 
 QFont FittedFont(const QLineEdit* edit, const QFont& normal, const QString& text) {
     if (FitsField(edit, normal, text)) return normal;
-    // Smaller, and at each size narrower before smaller still: the height of
-    // the digits matters most for reading them.
+    // Smaller, down to the smallest size; then narrower at that size. Glyphs
+    // squeezed further lose their minus sign first.
     QFont font = normal;
     const int largest = normal.pixelSize() > 0 ? normal.pixelSize() : QFontInfo(normal).pixelSize();
-    const int stretch = normal.stretch() > 0 ? normal.stretch() : int(QFont::Unstretched);
-    for (int size = largest; size >= kSmallestFittedPixelSize; --size) {
+    for (int size = largest - 1; size >= kSmallestFittedPixelSize; --size) {
         font.setPixelSize(size);
-        for (int width : {stretch, std::min(stretch, int(QFont::ExtraCondensed))}) {
-            font.setStretch(width);
-            if (FitsField(edit, font, text)) return font;
-        }
+        if (FitsField(edit, font, text)) return font;
     }
-    return font;  // the smallest: a text beyond it scrolls as usual
+    const int stretch = normal.stretch() > 0 ? normal.stretch() : int(QFont::Unstretched);
+    font.setStretch(std::min(stretch, int(QFont::ExtraCondensed)));
+    return font;  // a text beyond even this scrolls as usual
 }
 
 void FitTextToField(QLineEdit* edit) {

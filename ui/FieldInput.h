@@ -53,9 +53,8 @@ bool IsEditingChord(const QKeyEvent& event);
 void PutText(QLineEdit* edit, const QString& text);
 
 // The font a text is drawn in so that it shows whole in its field: `normal`
-// when it fits, else the largest smaller size that fits, narrowed at each size
-// before the next (to extra-condensed), but never below
-// kSmallestFittedPixelSize.
+// when it fits, else the largest smaller size that fits, never below
+// kSmallestFittedPixelSize; at that size, extra-condensed if it still does not.
 inline constexpr int kSmallestFittedPixelSize = 8;
 QFont FittedFont(const QLineEdit* edit, const QFont& normal, const QString& text);
 // Gives the field that font for the text it holds now; the normal font is its

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QPixmap>
+#include <QShowEvent>
 
 using namespace tarnela;
 
@@ -180,6 +181,14 @@ void TAboutBoxMy::ColourLink()
                   focused ? palette().color(QPalette::HighlightedText) : ReadableLinkColour(palette()));
     ui->Label4->setAutoFillBackground(focused);
     ui->Label4->setPalette(link);
+}
+
+void TAboutBoxMy::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Each showing starts at OK, wherever the focus was when it last closed.
+    if (!event->spontaneous())
+        ui->bOK->setFocus(Qt::OtherFocusReason);
 }
 
 void TAboutBoxMy::changeEvent(QEvent* event)

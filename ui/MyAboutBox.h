@@ -55,6 +55,7 @@ protected:
     void Label4Click();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The version data, kept for the box's whole life.

@@ -666,8 +666,8 @@ private slots:
         const QFontInfo shown(field->font());
         QVERIFY2(shown.pixelSize() >= tarnela::kSmallestFittedPixelSize, qPrintable(QString::number(shown.pixelSize())));
         QCOMPARE(field->font() == window->font(), normalFont);
-        // The text's advance fits inside the frame and the field's margins.
-        QVERIFY2(QFontMetrics(field->font()).horizontalAdvance(field->text()) <= field->width() - 8,
+        // The text's advance fits inside the frame and the field's margin.
+        QVERIFY2(QFontMetrics(field->font()).horizontalAdvance(field->text()) <= field->width() - 6,
                  qPrintable(QStringLiteral("%1 px at %2 px").arg(QFontMetrics(field->font()).horizontalAdvance(field->text())).arg(shown.pixelSize())));
 
         // Drawn, it has the same ink as in a field wide enough for any text:
