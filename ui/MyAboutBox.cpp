@@ -211,8 +211,10 @@ bool TAboutBoxMy::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         case QEvent::KeyPress: {
+            // Only from the box on show: a platform may leave a closed
+            // window's focus widget the target of keys.
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            if (isVisible() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
                 Label4Click();
                 return true;
             }

@@ -43,7 +43,8 @@ void TfAbout::showEvent(QShowEvent* event)
     // window out of sight.
     if (fMain && fMain->windowHandle() && !event->spontaneous()) {
         create();
-        windowHandle()->setTransientParent(fMain->windowHandle());
+        if (windowHandle()->transientParent() != fMain->windowHandle())
+            windowHandle()->setTransientParent(fMain->windowHandle());
     }
     TAboutBoxMy::showEvent(event);
     if (!event->spontaneous())
