@@ -47,7 +47,8 @@ class EditField {
 public:
     virtual ~EditField() = default;
     virtual std::u16string Text() const = 0;
-    virtual int SelStart() const = 0;
+    virtual int SelStart() const = 0;   // the caret, or where the selection starts
+    virtual int SelLength() const = 0;  // 0: no selection
     virtual void SetSelStart(int position) = 0;  // also empties the selection
     virtual void SetSelLength(int length) = 0;
     virtual void SetSelText(std::u16string_view text) = 0;  // replaces the selection, caret after it
@@ -56,7 +57,8 @@ public:
 // Decides what one keystroke does in a numeric field. key is in and out:
 // setting it to u'\0' discards the keystroke. A typed ',' or '.' becomes the
 // decimal separator and is inserted here (with a leading "0" when it would
-// stand first).
+// stand first). A key replaces the selection, so a minus sign or a separator
+// is refused only when the text outside the selection already holds one.
 void NumericKeyFilter(EditField& field, char16_t& key, bool allowMinus, bool noFraction,
                       char decimalSeparator);
 

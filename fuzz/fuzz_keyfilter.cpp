@@ -2,6 +2,8 @@
 // of its rules: digits and Backspace pass, one minus sign passes, anything
 // but a separator key is dropped, and ',' or '.' puts the locale's separator
 // at the caret (after a "0" when it would stand first) unless there is one.
+// "There is one" counts only the text the key leaves standing: a key typed
+// over a selection replaces it, old sign or separator included.
 // Between keystrokes the input moves the caret, selects, and pastes text
 // that no filter sees. After every step the field equals the model, the
 // caret and selection lie inside the text, and typing never brought in a
@@ -44,16 +46,22 @@ struct Model {
             Replace(u"");
         }
     }
+    bool Keeps(char16_t c) const
+    {
+        std::u16string kept = text;
+        kept.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(selection));
+        return kept.find(c) != std::u16string::npos;
+    }
     void Type(char16_t key, bool allowMinus, bool noFraction, char16_t separator)
     {
         const bool digit = key >= u'0' && key <= u'9';
         if (digit || key == kBackspace) return Insert(key);
         if (allowMinus && key == u'-') {
-            if (text.find(u'-') == std::u16string::npos) Insert(key);
+            if (!Keeps(u'-')) Insert(key);
             return;
         }
         if (noFraction || (key != u',' && key != u'.')) return;
-        if (text.find(separator) != std::u16string::npos) return;
+        if (Keeps(separator)) return;
         Replace(std::u16string_view(&separator, 1));
         if (caret == 1) {
             text.insert(0, u"0");

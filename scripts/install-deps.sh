@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
-  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi adwaita-qt6
   python3 python3-numpy time parallel
   desktop-file-utils appstream dpkg-dev file fakeroot
   clang libclang-rt-14-dev

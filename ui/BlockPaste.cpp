@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QString>
 
 #include <string>
@@ -98,12 +99,26 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!edit) return false;
     bool consumed = false;
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Shift+Insert carries no character. Ctrl+V arrives as one, and the
-        // numeric fields discard it: it stays a paste that does nothing.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste) && key->text().isEmpty())
-            Guard([&] { consumed = PasteFromClipboard(edit); });
+    case QEvent::KeyPress:
+        // Shift+Insert and Ctrl+V (which arrives with a control character).
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            Guard([&] { consumed = PasteFromClipboard(edit, QClipboard::Clipboard); });
+        break;
+    case QEvent::MouseButtonRelease: {
+        // The middle button pastes the primary selection: the same path,
+        // so that a block never lands in one field with its TABs and line
+        // ends. The press before it has put the caret under the pointer.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::MiddleButton && !edit->isReadOnly() &&
+            QGuiApplication::clipboard()->supportsSelection())
+            Guard([&] {
+                if (!PasteFromClipboard(edit, QClipboard::Selection)) {
+                    // Any other text goes in as the field itself would put it.
+                    edit->deselect();
+                    edit->insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+                }
+                consumed = true;
+            });
         break;
     }
     case QEvent::ChildPolished:
@@ -114,7 +129,7 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
             Guard([&] {
                 RoutePaste(*menu, *edit, [this, edit] {
                     Guard([&] {
-                        if (!PasteFromClipboard(edit)) edit->paste();
+                        if (!PasteFromClipboard(edit, QClipboard::Clipboard)) edit->paste();
                     });
                 });
             });
@@ -126,8 +141,8 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
     return consumed;
 }
 
-bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit) {
-    const QString text = QGuiApplication::clipboard()->text();
+bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode) {
+    const QString text = QGuiApplication::clipboard()->text(mode);
     const char separator = DecimalSeparator();
     const BlockPasteOutcome outcome = PasteBlock(*edit, text, separator);
     if (outcome.block) {
@@ -138,6 +153,8 @@ bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit) {
     // as the field text it stands for, as a paste does (Undo takes it back).
     const QString read = PastedCellText(text, separator);
     if (read.isEmpty() || edit->isReadOnly()) return false;
+    // The middle button pastes at the pointer; it replaces no selection.
+    if (mode == QClipboard::Selection) edit->deselect();
     edit->insert(read);
     return true;
 }

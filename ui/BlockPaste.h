@@ -4,6 +4,7 @@
 // it and puts the texts in.
 #pragma once
 
+#include <QClipboard>
 #include <QObject>
 
 #include <functional>
@@ -35,11 +36,11 @@ QString PastedCellText(const QString& text, char decimalSeparator);
 // field's own paste.
 void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& paste);
 
-// An event filter that takes over the two ways a field takes a paste, the
-// paste key without a character (Shift+Insert) and the Paste item of the
-// field's context menu: a block on the clipboard is spread over the panel
-// and reported to `pasted`; a single value is read as a spreadsheet cell and
-// pasted. Everything runs under Guard.
+// An event filter that takes over the ways a field takes a paste: the paste
+// keys (Shift+Insert, Ctrl+V), the Paste item of the field's context menu and
+// the middle button (the primary selection): a block is spread over the
+// panel and reported to `pasted`; a single value is read as a spreadsheet
+// cell and pasted. Everything runs under Guard.
 class BlockPasteFilter final : public QObject {
 public:
     // problem: the status text when a block changed nothing, else empty.
@@ -53,7 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool PasteFromClipboard(QLineEdit* edit);  // false: no block, paste as usual
+    bool PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode);  // false: no block, paste as usual
 
     Pasted pasted_;
 };

@@ -11,6 +11,8 @@ int LineEditField::SelStart() const {
     return edit_.hasSelectedText() ? edit_.selectionStart() : edit_.cursorPosition();
 }
 
+int LineEditField::SelLength() const { return edit_.hasSelectedText() ? static_cast<int>(edit_.selectedText().size()) : 0; }
+
 void LineEditField::SetSelStart(int position) {
     edit_.deselect();
     edit_.setCursorPosition(position);

@@ -13,6 +13,7 @@ public:
     explicit LineEditField(QLineEdit& edit) : edit_(edit) {}
     std::u16string Text() const override;
     int SelStart() const override;
+    int SelLength() const override;
     void SetSelStart(int position) override;
     void SetSelLength(int length) override;
     void SetSelText(std::u16string_view text) override;

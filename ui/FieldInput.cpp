@@ -1,10 +1,17 @@
 #include "FieldInput.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "Application.h"
@@ -27,10 +34,26 @@ bool NumericFieldInput::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::InputMethod:
         Guard([&] { FilterCommit(edit, static_cast<QInputMethodEvent*>(event)); });
         break;
+    case QEvent::FocusOut: {
+        // A long text left with the caret at its end would go on showing its
+        // tail, its sign hidden. A context menu or another window taking the
+        // focus for a moment is no leaving: the caret stays for the return.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            Guard([&] { edit->setCursorPosition(0); });
+        break;
+    }
     default:
         break;
     }
     return consumed;
+}
+
+bool IsEditingChord(const QKeyEvent& event) {
+    for (QKeySequence::StandardKey chord : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+                                            QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo})
+        if (event.matches(chord)) return true;
+    return false;
 }
 
 void NumericFieldInput::Feed(QLineEdit* edit, char16_t typed) {
@@ -50,6 +73,9 @@ bool NumericFieldInput::FilterKey(QLineEdit* edit, QKeyEvent* event) {
     // Delete is an editing key, not a character, although X11 hands it the
     // text "\x7f" (and Shift+Delete, the cut, likewise).
     if (event->key() == Qt::Key_Delete) return false;
+    // The clipboard and undo chords arrive with control characters that the
+    // filter would drop; they are commands, and the field carries them out.
+    if (IsEditingChord(*event)) return false;
     const QString text = event->text();
     if (text.isEmpty()) return false;  // arrows, Home, Insert: no character
     if (text.size() == 1) {
@@ -80,6 +106,49 @@ void PutText(QLineEdit* edit, const QString& text) {
     // setText leaves the caret at the end, which scrolls a long text so that
     // its sign and first digits are hidden.
     edit->setCursorPosition(0);
+}
+
+namespace {
+
+// Whether text drawn in font shows whole in the field. A text that the field
+// does not centre is drawn from the left margin on, and may run into the
+// right one: its advance and the caret's pixel must fit in between.
+bool FitsField(const QLineEdit* edit, const QFont& font, const QString& text) {
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.rect = edit->rect();
+    frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly()) frame.state |= QStyle::State_ReadOnly;
+    const QMargins margins = edit->textMargins();
+    constexpr int kInnerMargin = 2;  // the field's own, each side
+    const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit).width() -
+                     margins.left() - margins.right() - kInnerMargin;
+    return std::ceil(QFontMetricsF(font, edit).horizontalAdvance(text)) + 1 <= room;
+}
+
+}  // namespace
+
+QFont FittedFont(const QLineEdit* edit, const QFont& normal, const QString& text) {
+    if (FitsField(edit, normal, text)) return normal;
+    // Smaller, down to the smallest size; then narrower at that size. Glyphs
+    // squeezed further lose their minus sign first.
+    QFont font = normal;
+    const int largest = normal.pixelSize() > 0 ? normal.pixelSize() : QFontInfo(normal).pixelSize();
+    for (int size = largest - 1; size >= kSmallestFittedPixelSize; --size) {
+        font.setPixelSize(size);
+        if (FitsField(edit, font, text)) return font;
+    }
+    const int stretch = normal.stretch() > 0 ? normal.stretch() : int(QFont::Unstretched);
+    font.setStretch(std::min(stretch, int(QFont::ExtraCondensed)));
+    return font;  // a text beyond even this scrolls as usual
+}
+
+void FitTextToField(QLineEdit* edit) {
+    const QFont normal = edit->parentWidget() ? edit->parentWidget()->font() : QApplication::font(edit);
+    const QFont fitted = FittedFont(edit, normal, edit->text());
+    if (edit->font() != fitted) edit->setFont(fitted);
 }
 
 void FocusField(QLineEdit* edit) {

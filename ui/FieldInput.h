@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QFont;
 class QLineEdit;
 class QKeyEvent;
 class QInputMethodEvent;
@@ -20,7 +21,9 @@ namespace tarnela {
 // receive, typed or committed by an input method, goes through `keyPress`
 // (key in and out, u'\0' discards it) one at a time; keys that carry no
 // character (arrows, Home, Delete) reach the field untouched. A right click
-// opens FieldContextMenu. Everything runs under Guard.
+// opens FieldContextMenu. The editing chords (IsEditingChord) reach the field
+// as commands. A field left for another one shows its text from the first
+// character. Everything runs under Guard.
 class NumericFieldInput final : public QObject {
 public:
     using KeyPress = std::function<void(QLineEdit* sender, char16_t& key)>;
@@ -41,9 +44,22 @@ private:
     KeyPress keyPress_;
 };
 
+// Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Z, Ctrl+Shift+Z and their other keys
+// of the desktop: commands for the field, not characters.
+bool IsEditingChord(const QKeyEvent& event);
+
 // Puts a text into a field the way the program does: the field shows it from
 // its first character, wherever the caret stood before.
 void PutText(QLineEdit* edit, const QString& text);
+
+// The font a text is drawn in so that it shows whole in its field: `normal`
+// when it fits, else the largest smaller size that fits, never below
+// kSmallestFittedPixelSize; at that size, extra-condensed if it still does not.
+inline constexpr int kSmallestFittedPixelSize = 8;
+QFont FittedFont(const QLineEdit* edit, const QFont& normal, const QString& text);
+// Gives the field that font for the text it holds now; the normal font is its
+// panel's.
+void FitTextToField(QLineEdit* edit);
 
 // Gives a field the focus from the program: its whole text selected, so that
 // typing replaces it.

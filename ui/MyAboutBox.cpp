@@ -9,8 +9,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
 #include <QPixmap>
+#include <QShowEvent>
 
 using namespace tarnela;
 
@@ -30,9 +37,10 @@ TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
     ui->Bevel1->setShape(TBevel::Shape::LeftLine);
     ui->Bevel2->setShape(TBevel::Shape::BottomLine);
 
-    QPalette link = ui->Label4->palette();
-    link.setColor(QPalette::WindowText, Qt::blue);
-    ui->Label4->setPalette(link);
+    ColourLink();
+    // The link is reached by Tab after OK and opened by Enter or Space.
+    ui->Label4->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(ui->bOK, ui->Label4);
     ui->Label4->installEventFilter(this);
     // Texts from the version data and the build settings are shown as they are.
     for (QLabel* l : {ui->labProduct, ui->labVersion, ui->labDescription, ui->Label4, ui->Label5})
@@ -124,17 +132,100 @@ void TAboutBoxMy::SetEmail(const QString& address)
 
 void TAboutBoxMy::Label4Click()
 {
-    if (fWebSite.isValid())
-        ShellOpen(fWebSite);
+    if (!fWebSite.isValid() || ShellOpen(fWebSite))
+        return;
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("Не удалось открыть страницу %1: не найдена программа для просмотра "
+                                        "веб-страниц.")
+                             .arg(fWebSite.toString()));
+}
+
+namespace {
+
+double Luminance(QColor c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+}  // namespace
+
+double ContrastRatio(QColor a, QColor b)
+{
+    const double x = Luminance(a), y = Luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor ReadableLinkColour(const QPalette& palette)
+{
+    const QColor background = palette.color(QPalette::Window);
+    QColor link = palette.color(QPalette::Link);
+    // Some themes pair a dark link with a dark window: the link is taken
+    // toward white (or black, on a light window) until it reads.
+    const bool darkWindow = Luminance(background) < 0.18;
+    for (int step = 0; step < 20 && ContrastRatio(link, background) < kLinkContrast; ++step)
+        link = darkWindow ? link.lighter(115) : link.darker(115);
+    if (ContrastRatio(link, background) < kLinkContrast)
+        link = darkWindow ? QColor(Qt::white) : QColor(Qt::black);
+    return link;
+}
+
+void TAboutBoxMy::ColourLink()
+{
+    QPalette link = palette();
+    const bool focused = ui->Label4->hasFocus();
+    // With the focus, the link shows in the selection's colours, as a
+    // focused item of a list does.
+    link.setColor(QPalette::Window, focused ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
+    link.setColor(QPalette::WindowText,
+                  focused ? palette().color(QPalette::HighlightedText) : ReadableLinkColour(palette()));
+    ui->Label4->setAutoFillBackground(focused);
+    ui->Label4->setPalette(link);
+}
+
+void TAboutBoxMy::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Each showing starts at OK, wherever the focus was when it last closed.
+    if (!event->spontaneous())
+        ui->bOK->setFocus(Qt::OtherFocusReason);
+}
+
+void TAboutBoxMy::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ColourLink();
 }
 
 bool TAboutBoxMy::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->Label4 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && ui->Label4->rect().contains(me->position().toPoint())) {
-            Label4Click();
-            return true;
+    if (watched == ui->Label4) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && ui->Label4->rect().contains(me->position().toPoint())) {
+                Label4Click();
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyPress: {
+            // Only from the box on show: a platform may leave a closed
+            // window's focus widget the target of keys.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (isVisible() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+                Label4Click();
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            ColourLink();
+            break;
+        default:
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);

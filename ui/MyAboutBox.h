@@ -4,7 +4,9 @@
 // hands it the emblem and the maker's addresses.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QPalette>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -13,6 +15,15 @@
 namespace Ui {
 class AboutBoxMy;
 }
+
+// The least contrast of the link against the window's background (the
+// accessibility guidelines' figure for normal text).
+inline constexpr double kLinkContrast = 4.5;
+// The contrast ratio of two colours, 1 to 21.
+double ContrastRatio(QColor a, QColor b);
+// The palette's link colour, made lighter or darker as far as it takes to
+// stand kLinkContrast against the palette's window colour.
+QColor ReadableLinkColour(const QPalette& palette);
 
 // The controls carry the form's names (labProduct, Label4, bOK, ...) as
 // object names too.
@@ -40,8 +51,11 @@ protected:
     std::unique_ptr<Ui::AboutBoxMy> ui;
 
     void FormCreate(const QString& exeName);
+    // Opens the web site, or says why it cannot.
     void Label4Click();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The version data, kept for the box's whole life.
@@ -56,4 +70,6 @@ private:
     QUrl fWebSite;
 
     QString QueryString(const char* entry);
+    // The link's colours, from the palette and the focus.
+    void ColourLink();
 };

@@ -3,6 +3,7 @@
 #include "uMain.h"
 
 #include <QShowEvent>
+#include <QWindow>
 
 #include "Centring.h"
 
@@ -36,7 +37,26 @@ void TfAbout::FormShow()
 
 void TfAbout::showEvent(QShowEvent* event)
 {
+    // Before the window is mapped: the window manager keeps a window that is
+    // transient for the main window with it, minimising and restoring the
+    // two together, so that the main window never stays blocked by a modal
+    // window out of sight.
+    if (fMain && fMain->windowHandle() && !event->spontaneous()) {
+        create();
+        if (windowHandle()->transientParent() != fMain->windowHandle())
+            windowHandle()->setTransientParent(fMain->windowHandle());
+    }
     TAboutBoxMy::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void TfAbout::RestoreOverMainWindow()
+{
+    if (!isVisible() || !(windowState() & Qt::WindowMinimized))
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }

@@ -9,6 +9,10 @@ class TfAbout : public TAboutBoxMy {
 public:
     explicit TfAbout(QWidget* parent = nullptr, const QString& exeName = QString());
 
+    // When the window is showing but minimised (a window manager may offer
+    // that even to a modal window): shows it again, active, over the main window.
+    void RestoreOverMainWindow();
+
 protected:
     void FormShow();
     void showEvent(QShowEvent* event) override;

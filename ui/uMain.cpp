@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -199,6 +200,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         [this](QLineEdit* sender, char16_t& key) { ed10_A1_1KeyPress(sender, key); }, this);
     blockPaste_ = new BlockPasteFilter([this](QLineEdit*, const std::string& problem) { BlockPasted(problem); }, this);
 
+    // F10 opens the menu bar at its first menu, as on other desktops.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { Guard([this] { menuBar()->setActiveAction(ui->N1->menuAction()); }); });
+
     ApplyLook();
     ShowScheme(ml::kStartScheme);
     // The first control of the tab order has the focus at start.
@@ -224,6 +230,11 @@ QWidget* TfMain::Panel(Scheme scheme) {
         if (IsResult(operand)) {
             SetBase(edit, ml::kResultColour);
             state.result = edit;
+            // A result wider than the field is drawn smaller rather than cut.
+            connect(edit, &QLineEdit::textChanged, this, [edit] { Guard([edit] { FitTextToField(edit); }); });
+            // Enter in any field presses "Интерполировать" (the window's
+            // filter comes last, so it sees the key first).
+            edit->installEventFilter(this);
             continue;
         }
         if (IsOuterArgument(operand))
@@ -233,6 +244,7 @@ QWidget* TfMain::Panel(Scheme scheme) {
         // Every field but the result passes the key filter and takes blocks.
         fieldInput_->Watch(edit);
         blockPaste_->Watch(edit);
+        edit->installEventFilter(this);
     }
 
     // The operand fields in the engine's reading order.
@@ -279,6 +291,14 @@ void TfMain::ApplyLook() {
         (*line)->setFrameShadow(QFrame::Plain);
         (*line)->setPalette(edge);
     }
+}
+
+bool TfMain::event(QEvent* event) {
+    // The About window is modal: while it is up, the main window coming to
+    // the front brings it back should it have been minimised.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowStateChange)
+        if (fAbout && !(windowState() & Qt::WindowMinimized)) Guard([] { fAbout->RestoreOverMainWindow(); });
+    return QMainWindow::event(event);
 }
 
 void TfMain::showEvent(QShowEvent* event) {
@@ -372,6 +392,14 @@ void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key) {
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched))
         return true;  // the toolbar has no hint texts
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            ui->bInterpolate->click();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

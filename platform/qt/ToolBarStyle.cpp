@@ -3,6 +3,9 @@
 #include "Images.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -37,8 +40,38 @@ QIcon ToolBarStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption
     }
 }
 
+int ToolBarStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const {
+    if (hint == SH_UnderlineShortcut && !altHeld_) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+bool ToolBarStyle::eventFilter(QObject* watched, QEvent* event) {
+    bool held = altHeld_;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) held = event->type() == QEvent::KeyPress;
+        break;
+    case QEvent::ApplicationDeactivate:
+    case QEvent::WindowDeactivate:
+        held = false;  // the release may go to another program
+        break;
+    default:
+        break;
+    }
+    if (held != altHeld_) {
+        altHeld_ = held;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isVisible() && (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w))) w->update();
+    }
+    return QProxyStyle::eventFilter(watched, event);
+}
+
 void UseToolBarStyle() {
-    QApplication::setStyle(new ToolBarStyle(QApplication::style()->name()));
+    auto* style = new ToolBarStyle(QApplication::style()->name());
+    QApplication::setStyle(style);
+    qApp->installEventFilter(style);
 }
 
 }  // namespace tarnela

@@ -23,7 +23,7 @@ public:
     }
     std::u16string Text() const override { return text_; }
     int SelStart() const override { return selStart_; }
-    int SelLength() const { return selLength_; }
+    int SelLength() const override { return selLength_; }
     void SetSelStart(int position) override {
         selStart_ = std::clamp(position, 0, static_cast<int>(text_.size()));
         selLength_ = 0;

@@ -42,7 +42,13 @@ TEST(NumericKeyFilter, Keystrokes) {
         {u"12", 2, 0, u'-', ',', u"12", 2, u'-'},
         {u"12-", 3, 0, u'-', ',', u"12-", 3, 0},
         {u"-12", 3, 0, u'-', ',', u"-12", 3, 0},
-        {u"-12", 0, 3, u'-', ',', u"-12", 0, 0},  // even with the old one selected
+        // Typed over a selection, a key is judged by the text it leaves: the
+        // old sign or separator is going, so a new one may come.
+        {u"-12", 0, 3, u'-', ',', u"-12", 0, u'-'},   // all selected (Tab, double click)
+        {u"-5", 0, 2, u'-', ',', u"-5", 0, u'-'},
+        {u"-12", 0, 1, u'-', ',', u"-12", 0, u'-'},   // the old minus alone
+        {u"-12", 1, 2, u'-', ',', u"-12", 1, 0},      // the old one stays
+        {u"12-", 1, 1, u'-', ',', u"12-", 1, 0},
         // Everything else is discarded.
         {u"12", 2, 0, u'a', ',', u"12", 2, 0},
         {u"12", 2, 0, u' ', ',', u"12", 2, 0},
@@ -68,7 +74,12 @@ TEST(NumericKeyFilter, Keystrokes) {
         // A second separator changes nothing, wherever the caret is.
         {u"1,5", 3, 0, u',', ',', u"1,5", 3, 0},
         {u"1,5", 0, 0, u'.', ',', u"1,5", 0, 0},
-        {u"1,5", 0, 3, u',', ',', u"1,5", 0, 0},
+        {u"1,5", 1, 2, u'.', ',', u"1,", 2, 0},      // outside the selection: none
+        // Over a selection that holds the old separator.
+        {u"1,5", 0, 3, u',', ',', u"0,", 2, 0},
+        {u"-1,5", 1, 3, u'.', ',', u"-,", 2, 0},
+        {u"1,5", 0, 2, u',', ',', u"0,5", 2, 0},
+        {u"1,5", 2, 1, u',', ',', u"1,5", 2, 0},     // the old one stays
         // With the point as the separator.
         {u"", 0, 0, u',', '.', u"0.", 2, 0},
         {u"5", 0, 0, u'.', '.', u"0.5", 2, 0},

@@ -46,6 +46,9 @@ class Desktop:
         program_env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            LC_ALL="ru_RU.UTF-8", LANG="ru_RU.UTF-8")
         program_env.update(env or {})
+        # Qt's scale factor: the accessibility bus gives places and sizes in
+        # the program's own (unscaled) pixels, the X server in the screen's.
+        self.scale = float(program_env.get("QT_SCALE_FACTOR", "1"))
         self.program = self._start([program], env=program_env)
         self.app = wait_until(self._find_app, timeout=15)
         if not self.app:
@@ -135,10 +138,11 @@ class Desktop:
                 return node.get_name()
         return None
 
-    @staticmethod
-    def extents(node):
+    def extents(self, node):
+        """A control's rectangle on the screen, in the screen's pixels."""
         r = node.get_extents(Atspi.CoordType.SCREEN)
-        return (r.x, r.y, r.width, r.height)
+        k = self.scale
+        return (round(r.x * k), round(r.y * k), round(r.width * k), round(r.height * k))
 
     # --- input through the X server ---
 
@@ -181,6 +185,21 @@ class Desktop:
         extents = run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").split("=", 1)[1]
         left, right, top, bottom = (int(v) for v in extents.split(","))
         return (x - left, y - top, w + left + right, h + top + bottom)
+
+    @staticmethod
+    def grab_rgb(x, y, w, h):
+        """Rows of (r, g, b) of a screen rectangle."""
+        raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
+                             check=True, capture_output=True).stdout
+        return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+    @staticmethod
+    def map_state(wid):
+        """"IsViewable", "IsUnMapped" or "IsUnviewable"."""
+        for line in run("xwininfo", "-id", wid, check=False).splitlines():
+            if "Map State:" in line:
+                return line.split(":", 1)[1].strip()
+        return None
 
     @staticmethod
     def grab_gray(x, y, w, h):

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "Application.h"
+#include "FieldInput.h"
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
 #include "MainLayout.h"
@@ -295,7 +296,11 @@ private slots:
         QTest::newRow("separator over whole selection") << "123" << 0 << 3 << "," << "0," << 2;
         QTest::newRow("separator over inner selection") << "123" << 1 << 1 << "." << "1,3" << 2;
         QTest::newRow("second separator") << "1,5" << 1 << 0 << ".," << "1,5" << 1;
-        QTest::newRow("second separator over selection") << "1,5" << 0 << 3 << "," << "1,5" << 3;
+        QTest::newRow("separator over a selected one") << "1,5" << 0 << 3 << ",25" << "0,25" << 4;
+        QTest::newRow("separator beside a selection") << "1,5" << 2 << 1 << "," << "1,5" << 3;
+        QTest::newRow("minus over a selected one") << "-5" << 0 << 2 << "-7" << "-7" << 2;
+        QTest::newRow("minus over the selected sign") << "-5" << 0 << 1 << "-" << "-5" << 1;
+        QTest::newRow("minus beside a selection") << "-5" << 1 << 1 << "-" << "-5" << 2;
         QTest::newRow("minus anywhere, once") << "12" << 2 << 0 << "--" << "12-" << 3;
         QTest::newRow("minus in front") << "12" << 0 << 0 << "-" << "-12" << 1;
         QTest::newRow("letters blanks plus e") << "7" << 1 << 0 << "a +eE" << "7" << 1;
@@ -305,9 +310,9 @@ private slots:
         QTest::newRow("delete everything, then type") << "-7,5" << 0 << 0 << QString(kSelectAll) + kDelete + "-3" << "-3" << 2;
         QTest::newRow("delete at the end does nothing") << "12" << 2 << 0 << QString(kDelete) << "12" << 2;
         QTest::newRow("home then separator") << "5" << 1 << 0 << QString(kHome) + "." << "0,5" << 2;
-        QTest::newRow("enter and escape") << "12" << 2 << 0 << "\r\x1b" << "12" << 2;
-        QTest::newRow("ctrl+v as a character") << "12" << 2 << 0 << QString(kCtrlVChar) << "12" << 2;
-        QTest::newRow("ctrl+v as a letter") << "12" << 2 << 0 << QString(kCtrlVPlain) << "12" << 2;
+        QTest::newRow("escape") << "12" << 2 << 0 << "\x1b" << "12" << 2;
+        QTest::newRow("ctrl+v as a character pastes") << "12" << 2 << 0 << QString(kCtrlVChar) << "12a b" << 5;
+        QTest::newRow("ctrl+v as a letter pastes") << "12" << 2 << 0 << QString(kCtrlVPlain) << "12a b" << 5;
         QTest::newRow("shift+insert pastes unfiltered") << "1" << 1 << 0 << QString(kShiftInsert) << "1a b" << 4;
     }
     void keyFilter() {
@@ -331,6 +336,97 @@ private slots:
             QCOMPARE(e->text(), Loc(after));
             QCOMPARE(e->cursorPosition(), caret);
         }
+    }
+
+    void editingChords() {
+        // The chords arrive as the X server sends them, with their control
+        // characters; each does its command, and typing goes on filtered.
+        auto chord = [](QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods, char16_t character) {
+            QTest::sendKeyEvent(QTest::Click, w, key, QString(QChar(character)), mods);
+        };
+        QLineEdit* e = F("ed22_V12");
+        QLineEdit* other = F("ed22_V13");
+        e->setFocus();
+        Type(e, "-12,5");
+        chord(e, Qt::Key_A, Qt::ControlModifier, 0x01);
+        QCOMPARE(e->selectedText(), Loc("-12,5"));
+        chord(e, Qt::Key_C, Qt::ControlModifier, 0x03);
+        QCOMPARE(QApplication::clipboard()->text(), Loc("-12,5"));
+        chord(e, Qt::Key_X, Qt::ControlModifier, 0x18);
+        QCOMPARE(e->text(), QString());
+        chord(e, Qt::Key_Z, Qt::ControlModifier, 0x1a);
+        QCOMPARE(e->text(), Loc("-12,5"));
+        chord(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 0x1a);
+        QCOMPARE(e->text(), QString());
+        other->setFocus();
+        chord(other, Qt::Key_V, Qt::ControlModifier, 0x16);
+        QCOMPARE(other->text(), Loc("-12,5"));
+        Type(other, "-,7a");  // still filtered after the chords
+        QCOMPARE(other->text(), Loc("-12,57"));
+        // Ctrl+V takes a spreadsheet block through the block paste.
+        QApplication::clipboard()->setText("1\t2\n3\t4");
+        F("ed22_V11")->setFocus();
+        chord(F("ed22_V11"), Qt::Key_V, Qt::ControlModifier, 0x16);
+        for (const auto& [name, text] : {std::pair{"ed22_V11", "1"}, {"ed22_V12", "2"}, {"ed22_V21", "3"}, {"ed22_V22", "4"}})
+            QCOMPARE(F(name)->text(), QString::fromLatin1(text));
+    }
+
+    void enterInAnyFieldPresses_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return in a node") << "ed10_A1_1" << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter in a value") << "ed10_V2" << int(Qt::Key_Enter);
+        QTest::newRow("Return in the query") << "ed10_A" << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter in the result") << "ed10_V" << int(Qt::Key_Enter);
+    }
+    void enterInAnyFieldPresses() {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        Select(Scheme::S10, false);
+        Fill(kGood10);
+        QSignalSpy presses(W<QPushButton>("bInterpolate"), &QPushButton::clicked);
+        QLineEdit* e = F(field);
+        QTest::mouseClick(e, Qt::LeftButton);
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key(key), QStringLiteral("\r"),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(presses.count(), 1);
+        QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
+        QCOMPARE(QApplication::focusWidget(), e);
+    }
+
+    void leavingAFieldShowsItsStart() {
+        // Typed long, then left by Tab or a click: the caret goes to the
+        // start, so that the sign shows.
+        QLineEdit* e = F("ed22_AA1");
+        QTest::mouseClick(e, Qt::LeftButton);
+        Type(e, "-123456789,125");
+        QCOMPARE(e->cursorPosition(), e->text().size());
+        QTest::keyClick(e, Qt::Key_Tab);
+        QVERIFY(!e->hasFocus());
+        QCOMPARE(e->cursorPosition(), 0);
+        QTest::mouseClick(e, Qt::LeftButton);
+        e->end(false);
+        QTest::mouseClick(F("ed22_V44"), Qt::LeftButton);
+        QCOMPARE(e->cursorPosition(), 0);
+        // A context menu is no leaving: the caret stays where the paste goes.
+        QTest::mouseClick(e, Qt::LeftButton);
+        e->setCursorPosition(3);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(e, &menuEvent);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        menu->close();
+        QCOMPARE(e->cursorPosition(), 3);
+    }
+
+    void f10OpensTheMenu() {
+        F("ed22_V11")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        QTRY_VERIFY(W<QMenu>("N1")->isVisible());
+        QCOMPARE(window->menuBar()->activeAction(), W<QMenu>("N1")->menuAction());
+        W<QMenu>("N1")->close();
+        // The menus have access keys.
+        QCOMPARE(W<QMenu>("N1")->title(), QStringLiteral("&Сервис"));
     }
 
     void pasteIsNotFiltered() {
@@ -520,11 +616,9 @@ private slots:
         QCOMPARE(field->text(), Loc(result));
         QCOMPARE(field->cursorPosition(), 0);
         // A text too wide for the field is drawn from its minus: the field's
-        // leftmost pixels match those of a field showing "-" alone. (The
-        // large one never fits; the small one does in some fonts, and is then
-        // centred.)
+        // leftmost pixels match those of a field showing "-" alone. (A text
+        // that fits is centred.)
         const bool fits = field->fontMetrics().horizontalAdvance(field->text()) < field->width() - 6;
-        QVERIFY(!fits || result != Loc("-1,234568E7"));
         if (fits) return;
         QLineEdit probe;
         probe.setFont(field->font());
@@ -541,6 +635,70 @@ private slots:
         QVERIFY(inkEnd > 0);
         const QRect edge(2, 2, inkEnd - 2, field->height() - 4);  // inside the frame
         QCOMPARE(field->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(edge), minus.copy(edge));
+    }
+
+    void resultsShownWhole_data() {
+        QTest::addColumn<QString>("v1");
+        QTest::addColumn<QString>("v2");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("normalFont");  // fits at the window's font
+        QTest::newRow("largest") << "-340282300000000000000000000000000000000" << "0" << "0" << "-3,402823E38" << false;
+        QTest::newRow("billions") << "0" << "-1234568000" << "2" << "-1,234568E9" << false;
+        QTest::newRow("small") << "-1" << "1" << "0,9999877" << "-1,23E-005" << false;
+        QTest::newRow("fixed band") << "0" << "-12346" << "2" << "-12346" << true;
+        QTest::newRow("short") << "10" << "20" << "1" << "15" << true;
+    }
+    void resultsShownWhole() {
+        // A result wider than the field is drawn in a smaller font, whole and
+        // centred; one that fits keeps the window's font.
+        QFETCH(QString, v1);
+        QFETCH(QString, v2);
+        QFETCH(QString, a);
+        QFETCH(QString, result);
+        QFETCH(bool, normalFont);
+        Select(Scheme::S10, false);
+        QLineEdit* field = F("ed10_V");
+        Fill({{"ed10_A1_1", "0"}, {"ed10_A1_2", "2"}, {"ed10_V1", v1}, {"ed10_V2", v2}, {"ed10_A", a}});
+        Press();
+        QCOMPARE(field->text(), Loc(result));
+        QCOMPARE(field->size(), QSize(50, 21));
+        const QFontInfo shown(field->font());
+        QVERIFY2(shown.pixelSize() >= tarnela::kSmallestFittedPixelSize, qPrintable(QString::number(shown.pixelSize())));
+        QCOMPARE(field->font() == window->font(), normalFont);
+        // The text's advance fits inside the frame and the field's margin.
+        QVERIFY2(QFontMetrics(field->font()).horizontalAdvance(field->text()) <= field->width() - 6,
+                 qPrintable(QStringLiteral("%1 px at %2 px").arg(QFontMetrics(field->font()).horizontalAdvance(field->text())).arg(shown.pixelSize())));
+
+        // Drawn, it has the same ink as in a field wide enough for any text:
+        // nothing is cut off at either end.
+        auto inkColumns = [](const QImage& image) {
+            int first = -1, last = -1;
+            for (int x = 2; x < image.width() - 2; ++x)
+                for (int y = 3; y < image.height() - 3; ++y)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+            return std::pair{first, last};
+        };
+        QLineEdit wide;
+        wide.setFont(field->font());
+        wide.setPalette(field->palette());
+        wide.setAlignment(Qt::AlignCenter);
+        wide.setReadOnly(true);
+        wide.resize(300, field->height());
+        wide.setText(field->text());
+        const auto [wideFirst, wideLast] = inkColumns(wide.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        const auto [first, last] = inkColumns(field->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QVERIFY(wideFirst > 0 && first > 0);
+        QCOMPARE(last - first, wideLast - wideFirst);
+
+        // An empty result field (the next press) is back at the window's font.
+        Fill({{"ed10_A", ""}});
+        Press();
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(field->font(), window->font());
     }
 
     void mirroredTextShownFromItsStart() {

@@ -1,5 +1,7 @@
 // A seeded monkey in the main window: random keys as the X server sends them,
-// clicks, pastes of any text, scheme switches from the menu and the toolbar,
+// numbers typed over whole selections, clicks, pastes of any text (the
+// clipboard chords, the context menu, the middle button's primary selection
+// where the platform has one), scheme switches from the menu and the toolbar,
 // presses of "Интерполировать", the About window and the error message boxes,
 // with the window's promises checked after every single step.
 //
@@ -128,6 +130,7 @@ std::vector<Stroke> AllStrokes() {
     // Control keys arrive as control characters.
     for (char16_t c : {u'a', u'c', u'v', u'x', u'z'})
         keys.push_back({Qt::Key(Qt::Key_A + (c - u'a')), Qt::ControlModifier, QString(QChar(c - u'a' + 1))});
+    keys.push_back({Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x1a")});  // redo
     return keys;
 }
 
@@ -187,6 +190,12 @@ private:
     // The last step pasted text with a TAB or a line break through Shift+Insert
     // or the context menu: a spreadsheet block, spread over the panel or refused.
     bool blockPasted = false;
+    // Fields that have taken a paste at some time: Undo may bring its text back.
+    std::set<QString> everPasted;
+    // After typing over a whole selection: the field and the text it must show.
+    std::optional<std::pair<QString, QString>> typedOver;
+    // After a middle click with a block in the primary selection: the field.
+    QString middleClickedBlock;
 
     std::vector<SeenModal> modals;
     QStringList modalFaults;
@@ -286,6 +295,16 @@ private:
         if (auto* e = qobject_cast<QLineEdit*>(target)) {
             mayChange.insert(e->objectName());
             mayChange.insert(TwinOf(e->objectName()));
+            const QKeyEvent chord(QEvent::KeyPress, k.key, k.modifiers, k.text);
+            if (chord.matches(QKeySequence::Paste)) {
+                // Ctrl+V pastes the clipboard, a block spread over the panel.
+                MarkPasted(e, QApplication::clipboard()->text(), mayChange);
+            } else if ((chord.matches(QKeySequence::Undo) || chord.matches(QKeySequence::Redo)) &&
+                       (everPasted.count(e->objectName()) || everPasted.count(TwinOf(e->objectName())))) {
+                // Undo may bring back what a paste once put there.
+                pasted.insert(e->objectName());
+                pasted.insert(TwinOf(e->objectName()));
+            }
         }
         QTest::sendKeyEvent(QTest::Click, target, k.key, k.text, k.modifiers);
         return QStringLiteral("key %1 mods %2 text %3 to %4")
@@ -355,6 +374,109 @@ private:
         }
     }
 
+    // The bookkeeping of a paste of text into e: it and its twin may hold
+    // anything now; a block may have spread over the panel.
+    void MarkPasted(QLineEdit* e, const QString& text, std::set<QString>& mayChange) {
+        for (const QString& name : {e->objectName(), TwinOf(e->objectName())}) {
+            mayChange.insert(name);
+            pasted.insert(name);
+            everPasted.insert(name);
+        }
+        if (e->isReadOnly() || !(text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'))) return;
+        blockPasted = true;
+        for (QLineEdit* f : PanelFields(Current())) {
+            mayChange.insert(f->objectName());
+            pasted.insert(f->objectName());
+            everPasted.insert(f->objectName());
+        }
+    }
+
+    // What a number typed into an empty field shows: the filter's separator
+    // rule (one, the locale's, with a "0" when it comes first).
+    QString TypedShows(const QString& typed) const {
+        QString text;
+        for (QChar c : typed) {
+            if (c == u',' || c == u'.') {
+                if (text.contains(separator)) continue;
+                text += separator;
+                if (text.size() == 1) text.prepend(u'0');
+            } else if (c != u'-' || !text.contains(u'-')) {
+                text += c;
+            }
+        }
+        return text;
+    }
+
+    // Selects a field's whole text as a user does (Tab into it, a double
+    // click, Ctrl+A, Shift+Home from the end) and types a number over it.
+    QString TypeOverStep(std::set<QString>& mayChange) {
+        std::vector<QLineEdit*> fields;
+        for (QLineEdit* f : PanelFields(Current()))
+            if (!f->isReadOnly()) fields.push_back(f);
+        QLineEdit* e = PickOf(fields);
+        QString how;
+        switch (Pick(4)) {
+        case 0: {
+            // Tab from the field before it in the chain: whatever gets the
+            // focus has its text selected.
+            QTest::mouseClick(e, Qt::LeftButton);
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier);
+            how = "Tab";
+            break;
+        }
+        case 1:
+            QTest::mouseDClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() / 2, e->height() / 2));
+            how = "double click";
+            break;
+        case 2:
+            QTest::mouseClick(e, Qt::LeftButton);
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+            how = "Ctrl+A";
+            break;
+        default:
+            QTest::mouseClick(e, Qt::LeftButton);
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_End, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_Home, QString(), Qt::ShiftModifier);
+            how = "Shift+Home";
+            break;
+        }
+        auto* target = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        static const QStringList numbers{"-7", ",25", ".5", "-,5", "-0,125", "12", "-3.5", "-", "0", "-12,5"};
+        const QString typed = Chance(0.7) ? PickOf(std::vector<QString>(numbers.begin(), numbers.end()))
+                                          : QString::number(Pick(2000) - 1000) + u'.' + QString::number(Pick(100));
+        if (target && !target->isReadOnly()) {
+            mayChange.insert(target->objectName());
+            mayChange.insert(TwinOf(target->objectName()));
+            // Only a whole selection makes the outcome plain: a double click
+            // may take a word of a pasted text.
+            if (target->selectedText() == target->text()) typedOver = {target->objectName(), TypedShows(typed)};
+        }
+        for (QChar c : typed) {
+            const Stroke k = Char(c);
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget() ? QApplication::focusWidget() : fMain,
+                                k.key, k.text, k.modifiers);
+        }
+        return QStringLiteral("%1 into %2, type %3 over %4")
+            .arg(how, e->objectName(), typed, target ? target->objectName() : QStringLiteral("nothing"));
+    }
+
+    // The middle button pastes the primary selection where the platform has
+    // one (X11); on others it does nothing.
+    QString MiddleClickStep(std::set<QString>& mayChange) {
+        const QString text = RandomText();
+        QClipboard* clipboard = QApplication::clipboard();
+        if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
+        QLineEdit* e = PickOf(PanelFields(Current()));
+        if (clipboard->supportsSelection()) {
+            MarkPasted(e, text, mayChange);
+            if (!e->isReadOnly() && (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r')))
+                middleClickedBlock = e->objectName();
+        }
+        QTest::mouseClick(e, Qt::MiddleButton, Qt::NoModifier,
+                          QPoint(1 + Pick(std::max(1, e->width() - 2)), e->height() / 2));
+        return "middle click " + Shorten(text) + " into " + e->objectName();
+    }
+
     // Text in through the field's own paste: the context menu's "Paste",
     // Shift+Insert, or what the menu item calls.
     QString PasteStep(std::set<QString>& mayChange) {
@@ -365,6 +487,8 @@ private:
         mayChange.insert(TwinOf(e->objectName()));
         pasted.insert(e->objectName());
         pasted.insert(TwinOf(e->objectName()));
+        everPasted.insert(e->objectName());
+        everPasted.insert(TwinOf(e->objectName()));
         // A block lands on any field of the panel; whether it fits is checked
         // afterwards (all or nothing).
         const bool block = !e->isReadOnly() && (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'));
@@ -374,6 +498,7 @@ private:
             for (QLineEdit* f : PanelFields(Current())) {
                 mayChange.insert(f->objectName());
                 pasted.insert(f->objectName());
+                everPasted.insert(f->objectName());
             }
         };
         QString how;
@@ -521,7 +646,9 @@ private:
 
     QString RandomStep(std::set<QString>& mayChange) {
         const int roll = Pick(1000);
-        if (roll < 560) return KeyStep(PickOf(strokes), mayChange);
+        if (roll < 500) return KeyStep(PickOf(strokes), mayChange);
+        if (roll < 540) return TypeOverStep(mayChange);
+        if (roll < 560) return MiddleClickStep(mayChange);
         if (roll < 680) return ClickStep();
         if (roll < 750) return PasteStep(mayChange);
         if (roll < 800) return FillStep(mayChange);
@@ -606,6 +733,23 @@ private:
         } else if (modals.size() > modalsBefore) {
             for (std::size_t i = modalsBefore; i < modals.size(); ++i)
                 if (modals[i].messageBox) return "a message box without a press: " + modals[i].text;
+        }
+
+        if (const auto over = std::exchange(typedOver, std::nullopt)) {
+            const QLineEdit* e = AllFields().at(over->first);
+            if (e->text() != over->second)
+                return QStringLiteral("typed over the whole of %1, it shows %2, not %3")
+                    .arg(over->first, Shorten(e->text()), Shorten(over->second));
+        }
+        if (const QString name = std::exchange(middleClickedBlock, QString()); !name.isEmpty()) {
+            // Spread or refused, the block put no TAB or line break anywhere.
+            for (const auto& [other, e] : AllFields()) {
+                const auto old = before.texts.find(other);
+                const bool changed = old == before.texts.end() || old->second != e->text();
+                if (changed && (e->text().contains(u'\t') || e->text().contains(u'\n') || e->text().contains(u'\r')))
+                    return QStringLiteral("a block middle-clicked into %1 left %2 in %3")
+                        .arg(name, Shorten(e->text()), other);
+            }
         }
 
         const QString statusNow = fMain->StatusText();
