@@ -25,6 +25,8 @@ namespace Ui {
 class TfMain;
 }
 
+class TfTable;
+
 class TfMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -46,6 +48,9 @@ public:
     // The same by the field's object name ("ed20_B1").
     QLineEdit* FieldNamed(QStringView objectName);
 
+    // The table window, made when first opened (nullptr until then).
+    TfTable* TableWindow() const { return table_; }
+
     // Event handlers, bound in the constructor. A handler may throw: the
     // connections run them under tarnela::Guard.
     void nInter10Click();
@@ -55,6 +60,7 @@ public:
     void nInter22Click();
     void nQuitClick();
     void tbAboutClick();
+    void nTableClick();
     void bInterpolateClick();
 
     void ed20_B1Change();
@@ -118,6 +124,7 @@ private:
     };
     std::array<PanelState, tarnela::kAllSchemes.size()> panels_;
     bool centred_ = false;
+    TfTable* table_ = nullptr;
     tarnela::BlockPasteFilter* blockPaste_ = nullptr;  // watches each panel's editable fields
     // The message of the last block that did not fit, cleared by one that does.
     QString pasteMessage_;
