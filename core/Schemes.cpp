@@ -6,6 +6,7 @@
 #include "Convert.h"
 #include "FpEnv.h"
 #include "Functions.h"
+#include "SysUtils.h"
 
 namespace tarnela {
 
@@ -121,6 +122,18 @@ InputProblem CheckRangeInScope(float p, float q2, float x) {
     return static_cast<InputProblem>(problem);
 }
 
+// The range tests and the evaluation of Calculate, on the values read.
+CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values) {
+    for (const RangeTest& range : def.ranges) {
+        const InputProblem problem =
+            CheckRangeInScope(values[range.firstNode], values[range.secondNode], values[range.query]);
+        if (problem == InputProblem::ZeroRange) return {problem, range.firstNode, 0};
+        if (problem == InputProblem::OutOfRange) return {problem, range.query, 0};
+    }
+    return {InputProblem::None, -1,
+            Evaluate(def.scheme, std::span<const float>(values, def.operands.size()))};
+}
+
 }  // namespace
 
 ReadResult ReadValue(std::string_view text, char decimalSeparator) {
@@ -149,15 +162,37 @@ CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
             return {read.problem, static_cast<int>(i), 0};
         values[i] = read.value;
     }
+    return CheckAndEvaluate(def, values);
+}
 
-    for (const RangeTest& range : def.ranges) {
-        const InputProblem problem =
-            CheckRangeInScope(values[range.firstNode], values[range.secondNode], values[range.query]);
-        if (problem == InputProblem::ZeroRange) return {problem, range.firstNode, 0};
-        if (problem == InputProblem::OutOfRange) return {problem, range.query, 0};
+FieldRead ReadField(std::string_view text, char decimalSeparator) {
+    fpenv::Scope env;
+    FieldRead field;
+    try {
+        const ReadResult read = ReadInScope(text, decimalSeparator);
+        field.problem = read.problem;
+        field.value = read.value;
+    } catch (const EOverflow&) {
+        field.overflow = true;
     }
+    fpenv::Pin(field.value);
+    return field;
+}
 
-    return {InputProblem::None, -1, Evaluate(scheme, std::span<const float>(values, texts.size()))};
+CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields) {
+    const SchemeDef& def = GetScheme(scheme);
+    if (fields.size() != def.operands.size())
+        throw std::invalid_argument("CalculateRead: wrong number of fields");
+    fpenv::Scope env;
+
+    float values[kMaxOperands];
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].problem != InputProblem::None)
+            return {fields[i].problem, static_cast<int>(i), 0};
+        if (fields[i].overflow) RaiseSingleOverflow();  // where ToSingle raises it
+        values[i] = fields[i].value;
+    }
+    return CheckAndEvaluate(def, values);
 }
 
 float Evaluate(Scheme scheme, std::span<const float> v) {

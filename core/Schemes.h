@@ -59,6 +59,20 @@ struct CalcOutcome {
 CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
                       char decimalSeparator);
 
+// A field's text as Calculate reads it, kept so that the same text need not be
+// read again (a whole table's cells are read once).
+struct FieldRead {
+    InputProblem problem = InputProblem::None;  // Empty or NotNumber, or None
+    bool overflow = false;  // a number beyond the single range: EOverflow when read
+    float value = 0;
+};
+
+FieldRead ReadField(std::string_view text, char decimalSeparator);
+
+// Calculate on fields already read: the same outcome, bits and faults as
+// Calculate on their texts, from the same code after the reading.
+CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields);
+
 // The scheme's evaluator on values given in the reading order.
 float Evaluate(Scheme scheme, std::span<const float> values);
 

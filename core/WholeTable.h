@@ -1,0 +1,153 @@
+// A whole handbook table: a block of cells laid out like a scheme's panel,
+// with any number of nodes per argument. For each query the program picks the
+// cell (two neighbouring nodes per argument and the values between them) and
+// calculates it exactly as if the cell's texts had been typed into the panel.
+// Plain C++; no Qt.
+//
+// Layouts (n >= 2 nodes per argument; rows and columns of the block):
+//   1-0  one row per node: the node, then its value.
+//   1-1  first row: an empty corner, then the B nodes; each further row: an A
+//        node, then the values under each B.
+//   2-0  first row: each BB node in the first column of its group, the group's
+//        other columns empty; second row: the B nodes, the same sequence under
+//        every BB group (a later group may leave them empty); third row: the
+//        values.
+//   2-1  as 2-0 with one leading column: the two header rows start with an
+//        empty cell, each further row is an A node, then its values.
+//   2-2  as 2-1 with two leading columns: each AA node in the first row of its
+//        group (empty in the group's other rows), the A nodes in the second
+//        column, the same sequence in every AA group (a later group may leave
+//        them empty).
+// Nodes of one argument are strictly monotonic, ascending or descending. Value
+// cells are any text, checked only when a calculation uses them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Schemes.h"
+#include "SpreadsheetBlock.h"
+
+namespace tarnela {
+
+// A cell of the block, 0-based; row < 0: no cell.
+struct CellRef {
+    int row = -1, column = -1;
+};
+
+// The cell in spreadsheet notation: {0,0} -> "A1", {16,26} -> "AA17"; "" for no cell.
+std::string CellName(CellRef cell);
+
+// Why a block is no table: the cell concerned and the whole status text.
+struct TableProblem {
+    CellRef cell;
+    std::string message;
+};
+
+// Arguments of a scheme in the reading order of its query operands
+// (2-2: AA, A, BB, B); the index of an argument is its axis.
+inline constexpr int kMaxArguments = 4;
+
+// A parsed, checked table.
+class WholeTable {
+public:
+    Scheme GetScheme() const { return scheme_; }
+    int Arguments() const { return arguments_; }
+    std::string_view ArgumentName(int axis) const;  // "AA", "A", "BB", "B"
+    bool IsRowArgument(int axis) const { return axis < rowArguments_; }
+
+    int NodeCount(int axis) const { return static_cast<int>(axes_[axis].values.size()); }
+    std::string_view NodeText(int axis, int index) const;  // the first copy's text
+    float NodeValue(int axis, int index) const { return axes_[axis].values[index]; }
+    CellRef NodeCell(int axis, int index) const;           // the first copy's cell
+    bool Ascending(int axis) const { return axes_[axis].ascending; }
+
+    // The value at these nodes, one index per axis.
+    std::string_view ValueText(std::span<const int> nodes) const;
+    CellRef ValueCell(std::span<const int> nodes) const;
+
+    // The extent of the layout: rows and columns of the block it occupies.
+    int Rows() const;
+    int Columns() const;
+
+    char DecimalSeparator() const { return decimalSeparator_; }
+
+    // What reading each value's text with DecimalSeparator() gave, kept for
+    // the fast path (value index as ValueIndex).
+    const FieldRead& ValueRead(std::size_t index) const { return valueReads_[index]; }
+    std::size_t ValueIndex(std::span<const int> nodes) const;
+
+    // The nodes of one argument as read.
+    struct Axis {
+        std::vector<float> values;
+        std::vector<std::uint32_t> textBounds;  // node i's text: nodeText_[bounds[i], bounds[i + 1])
+        bool ascending = true;
+    };
+
+private:
+    friend std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& cells,
+                                                     char decimalSeparator, TableProblem& problem);
+
+    Scheme scheme_ = Scheme::S10;
+    int arguments_ = 0;
+    int rowArguments_ = 0;    // the first axes run down the rows, the others across
+    int headerRows_ = 0;      // rows above the values
+    int leadingColumns_ = 0;  // columns left of the values
+    char decimalSeparator_ = ',';
+    std::array<Axis, kMaxArguments> axes_;
+    std::string nodeText_;
+    // The values in axis order (the last axis fastest): their texts one after
+    // another, where each ends, and what reading each gave.
+    std::string valueText_;
+    std::vector<std::uint32_t> valueEnds_;
+    std::vector<FieldRead> valueReads_;
+};
+
+// Reads and checks a block of field texts (cells already read as spreadsheet
+// cells) as a table of the scheme. Empty rows at the end are no data. On a
+// malformed table returns nothing and names the cell in problem.
+std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& cells, char decimalSeparator,
+                                          TableProblem& problem);
+
+struct TableAnswer {
+    CalcOutcome calc;                // as Calculate() gives for `texts`; operand = reading-order index
+    std::vector<std::string> texts;  // every operand's text in the reading order (empty: no cell picked)
+    std::vector<CellRef> cells;      // the table cell of each operand (queries: no cell)
+    std::string pickedCell;          // e.g. "A 1…2; B 20…40"
+    std::string message;             // the status text ("" when a result); names the cell of a
+                                     // node or value that is the culprit
+};
+
+// The cell for the queries (texts of the query operands in the reading order,
+// 2-2: AA, A, BB, B), calculated as the panel calculates it. A query that
+// cannot be read picks nothing: its message comes back with no texts. Like
+// Calculate, throws EMathError on an arithmetic fault (also for a query beyond
+// the single range).
+TableAnswer CalculateInTable(const WholeTable& table, std::span<const std::string_view> queries,
+                             char decimalSeparator);
+
+// The picked cell: for each axis the index of the interval's first node.
+struct TablePick {
+    std::array<int, kMaxArguments> lower{};
+};
+
+// The faster path of a batch, without building the texts: picks the cell and
+// calculates it from the values read once at load. Gives the same outcome as
+// CalculateInTable (same bits, same operand, same faults), which the tests
+// hold it to. pick is set whenever a cell was picked (returns true).
+bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,
+                      char decimalSeparator, TablePick& pick, CalcOutcome& outcome);
+
+// "A 1…2; B 20…40" for a picked cell.
+void AppendPickedCell(const WholeTable& table, const TablePick& pick, std::string& out);
+
+// The status text of an outcome of this table: the problem's message, and the
+// cell of the node or value concerned.
+std::string TableMessage(const WholeTable& table, const TablePick* pick, const CalcOutcome& outcome);
+
+}  // namespace tarnela
