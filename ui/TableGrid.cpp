@@ -412,10 +412,15 @@ void TableGridView::keyPressEvent(QKeyEvent* event) {
 void TableGridView::contextMenuEvent(QContextMenuEvent* event) {
     TableModel* sheet = Sheet();
     if (!sheet) return;
+    QPoint where = event->globalPos();
     if (event->reason() == QContextMenuEvent::Mouse) {
-        // A right click outside the selection moves the current cell there first.
-        const QModelIndex at = indexAt(viewport()->mapFrom(this, event->pos()));
+        // A right click outside the selection moves the current cell there
+        // first (the click comes through the viewport, in its coordinates).
+        const QModelIndex at = indexAt(event->pos());
         if (at.isValid() && !selectionModel()->isSelected(at)) SelectCell({at.row(), at.column()});
+    } else if (currentIndex().isValid()) {
+        // The Menu key: the menu opens at the current cell.
+        where = viewport()->mapToGlobal(visualRect(currentIndex()).center());
     }
     // Shown without waiting, and gone once closed, as a field's own menu.
     auto* menu = new QMenu(this);
@@ -445,7 +450,7 @@ void TableGridView::contextMenuEvent(QContextMenuEvent* event) {
     add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any, [this] { ClearSelection(); });
     menu->addSeparator();
     add("select-all", QStringLiteral("Выделить всё"), QKeySequence::SelectAll, true, [this] { selectAll(); });
-    menu->popup(event->globalPos());
+    menu->popup(where);
 }
 
 }  // namespace tarnela

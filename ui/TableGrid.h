@@ -118,6 +118,8 @@ public:
     void PasteClipboard();
     void CopySelection() const;
     void ClearSelection();
+    // Whether a cell's text is being typed.
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // Commits a text being typed into a cell, if any.
     void CommitEdit();
     // Makes the cell current and the only one selected, in view.

@@ -121,7 +121,7 @@ TfTable::TfTable(TfMain* owner) : QDialog(owner), ui(std::make_unique<Ui::TfTabl
         },
         this);
     const QFontMetrics metrics(font());
-    const int fieldWidth = metrics.horizontalAdvance(QStringLiteral("-0,000000000")) + 12;
+    const int fieldWidth = metrics.horizontalAdvance(QStringLiteral("-00,000000")) + 12;
     for (std::size_t i = 0; i < queryFields_.size(); ++i) {
         QLineEdit* edit = queryFields_[i];
         SetBase(edit, RoleColour(kQueries[i]));
@@ -198,6 +198,10 @@ void TfTable::showEvent(QShowEvent* event) {
             const QSize room = s->availableGeometry().size() * 9 / 10;
             resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
         }
+        // A position set by the program earlier would win over the centring
+        // when the window goes on the screen (Qt syncs a moved widget's own
+        // geometry to its window then).
+        setAttribute(Qt::WA_Moved, false);
         CentreOver(this, [this] { return owner_ ? OuterRect(owner_) : QRect(); });
     }
 }
