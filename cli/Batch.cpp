@@ -27,7 +27,6 @@
 namespace tarnela::cli {
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 3> kOutputColumns = {"V", "Сообщение", "Операнд"};
 
 // "rows done, rows per second" once a batch has run for a second. A display
@@ -236,17 +235,13 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
     layout.headerless = !options.columns.empty();
     const char delimiter = layout.delimiter;
 
-    RecordReader reader(input, layout.csv, delimiter);
+    RecordReader reader(input, true, delimiter);
     auto readError = [&] {
         return complain("не удаётся прочитать " + Quoted(options.source) + ": "
                         + ErrnoText(reader.Error()));
     };
     Chunk first;
-    RecordReader::Got got = reader.Next(first.in, first.size);
-    // A byte order mark opens the input; it is no data.
-    if (got == RecordReader::Got::Records
-        && std::string_view(first.in.data(), first.size).starts_with(kBom))
-        first.begin = kBom.size();
+    RecordReader::Got got = reader.Next(first.in, first.size);  // without the byte order mark
 
     if (layout.headerless) {
         if (std::string message = ResolveColumns(options.columns, layout); !message.empty())
@@ -262,29 +257,13 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
         const char* const begin = first.in.data() + first.begin;
         const char* const end = first.in.data() + first.size;
         std::vector<std::string> names;
-        const char* next;
-        if (layout.csv) {
-            CsvCells cells;
-            next = ParseCsvRecord(begin, end, delimiter, cells);
-            if (cells.badCell)
-                return complain("заголовок: кавычка не на месте в ячейке "
-                                + std::to_string(cells.badCell));
-            for (size_t i = 0; i < cells.size(); ++i)
-                names.emplace_back(cells[i]);
-        } else {
-            const auto* nl = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-            next = nl ? nl + 1 : end;
-            std::string_view header(begin, (nl ? nl : end) - begin);
-            if (header.ends_with('\r'))
-                header.remove_suffix(1);
-            for (size_t start = 0;;) {
-                const size_t tab = header.find('\t', start);
-                names.emplace_back(header.substr(start, tab == header.npos ? tab : tab - start));
-                if (tab == header.npos)
-                    break;
-                start = tab + 1;
-            }
-        }
+        RecordCells cells;
+        const char* const next = ReadRecord(begin, end, BatchRecordRules(layout), cells);
+        if (cells.badCell)
+            return complain("заголовок: кавычка не на месте в ячейке "
+                            + std::to_string(cells.badCell));
+        for (size_t i = 0; i < cells.size(); ++i)
+            names.emplace_back(cells[i]);
         first.begin = static_cast<size_t>(next - first.in.data());
         if (std::string message = ResolveColumns(names, layout); !message.empty())
             return complain(message);

@@ -1,5 +1,5 @@
-// Finds the bytes that end cells and rows: the delimiter and '\n' (for CSV also
-// '"' and '\r', which send a row to the full parser). One pass of 16-byte
+// Finds the bytes that end cells and rows: the delimiter and '\n', and '"'
+// (for CSV also '\r'), which send a row to the full parser. One pass of 16-byte
 // compares, 32 bytes a step, over a whole chunk: cells are a few bytes long, so a search started
 // afresh for each cell would spend its time on set-up.
 #pragma once
@@ -44,11 +44,11 @@ private:
     std::uint32_t Mask16(const char* p) const
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter_),
-                                    _mm_cmpeq_epi8(bytes, newline_));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter_),
+                                                 _mm_cmpeq_epi8(bytes, newline_)),
+                                    _mm_cmpeq_epi8(bytes, quote_));
         if (csv_)
-            hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote_),
-                                                   _mm_cmpeq_epi8(bytes, cr_)));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, cr_));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
     }
 

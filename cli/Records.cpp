@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tarnela::cli {
 
-RecordReader::RecordReader(ByteSource& source, bool csv, char delimiter, std::size_t chunkBytes)
-    : source_(source), csv_(csv), delimiter_(delimiter),
+RecordReader::RecordReader(ByteSource& source, bool quoted, char delimiter, std::size_t chunkBytes)
+    : source_(source), quoted_(quoted), delimiter_(delimiter),
       chunkBytes_(std::min(chunkBytes, kMaxRecordBytes))
 {
 }
@@ -37,22 +38,37 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
     if (carry_.capacity() > chunkBytes_)
         std::vector<char>().swap(carry_);
     std::size_t lastEnd = 0;
-    if (scanned < size) {  // bytes kept after a skipped record
+    if (scanned < size) {  // bytes kept after a skipped or cut record
         Scan(buf.data(), scanned, size, lastEnd);
         if (lastEnd > 0) {
-            Keep(buf.data() + lastEnd, size - lastEnd, size - lastEnd);
+            Keep(buf.data(), lastEnd, size, true);
             size = lastEnd;
             return Got::Records;
         }
     }
 
+    // The unfinished record at buf[lastEnd, size) is inside a quote that does
+    // not close in time.
+    const auto unclosed = [&] { return quoted_ && state_ == QuoteState::Quoted && size > lastEnd; };
     while (true) {
-        if (eof_)
+        if (eof_) {
+            if (unclosed()) {
+                if (lastEnd > 0) {  // the complete records first
+                    Keep(buf.data(), lastEnd, size, true);
+                    size = lastEnd;
+                    return Got::Records;
+                }
+                if (const std::size_t cut = CutUnclosed(buf.data(), size))
+                    size = cut;
+                state_ = QuoteState::FieldStart;  // a last line without its end: all of it
+                return Got::Records;
+            }
             return size > 0 ? Got::Records : (error_ ? Got::Error : Got::End);
+        }
         const std::size_t capacity = buf.size() - kScanSlack;
         if (size == capacity) {
             if (lastEnd > 0) {  // a full chunk: the unfinished record waits
-                Keep(buf.data() + lastEnd, size - lastEnd, size - lastEnd);
+                Keep(buf.data(), lastEnd, size, true);
                 size = lastEnd;
                 return Got::Records;
             }
@@ -60,8 +76,15 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
                 buf.resize(std::min(2 * capacity, kMaxRecordBytes) + kScanSlack);
                 continue;
             }
+            if (unclosed()) {
+                if (const std::size_t cut = CutUnclosed(buf.data(), size)) {
+                    size = cut;
+                    return Got::Records;
+                }
+            }
+            // The line itself is too long (whatever quotes it holds).
             size = 0;
-            state_ = CsvState::FieldStart;
+            state_ = QuoteState::FieldStart;
             skipping_ = true;
             return Got::Overlong;
         }
@@ -79,12 +102,24 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
             eof_ = true;
             continue;
         }
-        Scan(buf.data(), size, size + static_cast<std::size_t>(n), lastEnd);
+        std::size_t from = size;
         size += static_cast<std::size_t>(n);
+        if (atStart_) {
+            const std::string_view head(buf.data(), size);
+            if (head.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(head))
+                continue;  // perhaps a mark arriving in pieces
+            atStart_ = false;
+            if (head.starts_with(kByteOrderMark)) {
+                size -= kByteOrderMark.size();
+                std::memmove(buf.data(), buf.data() + kByteOrderMark.size(), size);
+            }
+            from = 0;
+        }
+        Scan(buf.data(), from, size, lastEnd);
         // A source that paused (pipe, terminal): pass on the complete records
         // so far rather than wait for a full chunk.
         if (static_cast<std::size_t>(n) < wanted && lastEnd > 0) {
-            Keep(buf.data() + lastEnd, size - lastEnd, size - lastEnd);
+            Keep(buf.data(), lastEnd, size, true);
             size = lastEnd;
             return Got::Records;
         }
@@ -93,7 +128,7 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
 
 void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::size_t& lastEnd)
 {
-    if (!csv_) {
+    if (!quoted_) {
         // Only the new bytes are searched: time stays linear in the input
         // however the source splits a long line.
         if (const void* nl = ::memrchr(buf + from, '\n', to - from))
@@ -107,10 +142,10 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
         const char* p = buf + from;
         const auto* quote = static_cast<const char*>(std::memchr(p, '"', to - from));
         const char* const stop = quote ? quote : buf + to;
-        if (state_ == CsvState::Quoted) {
+        if (state_ == QuoteState::Quoted) {
             if (!quote)
                 return;
-            state_ = CsvState::QuoteSeen;
+            state_ = QuoteState::QuoteSeen;
             from = static_cast<std::size_t>(quote - buf) + 1;
             continue;
         }
@@ -118,13 +153,26 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
             if (const void* nl = ::memrchr(p, '\n', static_cast<std::size_t>(stop - p)))
                 lastEnd = static_cast<std::size_t>(static_cast<const char*>(nl) - buf) + 1;
             const char last = stop[-1];
-            state_ = last == '\n' || last == delimiter_ ? CsvState::FieldStart : CsvState::Unquoted;
+            state_ = last == '\n' || last == delimiter_ ? QuoteState::FieldStart : QuoteState::Unquoted;
         }
         if (!quote)
             return;
-        CsvStep(state_, '"', delimiter_);
+        if (state_ == QuoteState::FieldStart)
+            quoteOpened_ = static_cast<std::size_t>(quote - buf);
+        QuoteStep(state_, '"', delimiter_);
         from = static_cast<std::size_t>(quote - buf) + 1;
     }
+}
+
+std::size_t RecordReader::CutUnclosed(const char* buf, std::size_t size)
+{
+    const auto* nl = static_cast<const char*>(
+        std::memchr(buf + quoteOpened_, '\n', size - std::min(quoteOpened_, size)));
+    if (!nl)
+        return 0;
+    const std::size_t cut = static_cast<std::size_t>(nl - buf) + 1;
+    Keep(buf, cut, size, false);
+    return cut;
 }
 
 void RecordReader::SkipRestOfRecord(std::vector<char>& buf)
@@ -138,17 +186,23 @@ void RecordReader::SkipRestOfRecord(std::vector<char>& buf)
             return;
         }
         if (const void* nl = std::memchr(buf.data(), '\n', static_cast<std::size_t>(n))) {
-            const char* rest = static_cast<const char*>(nl) + 1;
-            Keep(rest, static_cast<std::size_t>(buf.data() + n - rest), 0);
+            const std::size_t rest = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+            Keep(buf.data(), rest, static_cast<std::size_t>(n), false);
             return;
         }
     }
 }
 
-void RecordReader::Keep(const char* data, std::size_t size, std::size_t scanned)
+void RecordReader::Keep(const char* buf, std::size_t from, std::size_t to, bool scanned)
 {
-    carry_.assign(data, data + size);
-    carryScanned_ = scanned;
+    carry_.assign(buf + from, buf + to);
+    if (scanned) {
+        carryScanned_ = to - from;
+        quoteOpened_ -= std::min(quoteOpened_, from);
+    } else {
+        carryScanned_ = 0;
+        state_ = QuoteState::FieldStart;
+    }
 }
 
 }  // namespace tarnela::cli

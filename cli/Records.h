@@ -1,9 +1,11 @@
-// Splitting a byte stream into records (lines; for CSV, lines whose line ends
-// inside quotes belong to the cell) without ever holding more than one record
-// of at most kMaxRecordBytes.
+// Splitting a byte stream into records (lines, where line ends inside a quoted
+// cell belong to the cell) without ever holding more than one record of at
+// most kMaxRecordBytes. A byte order mark that opens the stream is dropped
+// here, once, before anything reads the records.
 #pragma once
 
 #include "ByteIo.h"
+#include "SpreadsheetCell.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,49 +22,16 @@ inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
 // cell scanner may load 32 bytes at any position of the contents.
 inline constexpr std::size_t kScanSlack = 32;
 
-// Where a CSV scan stands after a byte.
-enum class CsvState : std::uint8_t {
-    FieldStart,  // at the start of a cell: a quote here opens a quoted cell
-    Unquoted,    // inside an unquoted cell: quotes are plain bytes
-    Quoted,      // inside quotes: delimiters and line ends are cell content
-    QuoteSeen,   // a quote inside quotes: closes the cell, or "" for one quote
-};
-
-// The record separator test for one byte; the row parser follows the same rules.
-// Returns true when c ends a record.
-inline bool CsvStep(CsvState& state, char c, char delimiter)
-{
-    switch (state) {
-    case CsvState::Quoted:
-        if (c == '"')
-            state = CsvState::QuoteSeen;
-        return false;
-    case CsvState::FieldStart:
-    case CsvState::QuoteSeen:
-        if (c == '"') {
-            state = CsvState::Quoted;
-            return false;
-        }
-        [[fallthrough]];
-    case CsvState::Unquoted:
-        if (c == '\n') {
-            state = CsvState::FieldStart;
-            return true;
-        }
-        state = c == delimiter ? CsvState::FieldStart : CsvState::Unquoted;
-        return false;
-    }
-    return false;
-}
-
 class RecordReader {
 public:
-    // csv false: records end at every '\n'.
-    RecordReader(ByteSource& source, bool csv, char delimiter,
+    // quoted false: records end at every '\n'.
+    RecordReader(ByteSource& source, bool quoted, char delimiter,
                  std::size_t chunkBytes = 256 * 1024);
 
     enum class Got {
-        Records,   // buf[0, size) holds whole records; only the input's last may lack its line end
+        Records,   // buf[0, size) holds whole records; only the input's last may lack its line
+                   // end, and only the last may hold a quoted cell that never closes: it is then
+                   // cut at the end of the line where that quote opened
         Overlong,  // one record longer than kMaxRecordBytes was skipped (buf is unused)
         End,       // no more input
         Error,     // the source failed: Error() gives the errno
@@ -82,15 +51,23 @@ private:
     void Scan(const char* buf, std::size_t from, std::size_t to, std::size_t& lastEnd);
     // Reads on to the next '\n' and keeps what follows it.
     void SkipRestOfRecord(std::vector<char>& buf);
-    void Keep(const char* data, std::size_t size, std::size_t scanned);
+    // Keeps buf[from, to) for the next call; scanned: Scan has seen it.
+    void Keep(const char* buf, std::size_t from, std::size_t to, bool scanned);
+    // The unfinished record at buf[lastEnd, size) is inside a quoted cell that
+    // will not close (end of input, or the record limit): it ends at the end
+    // of the line where that quote opened, and what follows is read afresh.
+    // Returns the record's end, or 0 when that line does not end in buf.
+    std::size_t CutUnclosed(const char* buf, std::size_t size);
 
     ByteSource& source_;
-    const bool csv_;
+    const bool quoted_;
     const char delimiter_;
     const std::size_t chunkBytes_;
     std::vector<char> carry_;   // the start of a record not yet complete
     std::size_t carryScanned_ = 0;
-    CsvState state_ = CsvState::FieldStart;  // after the scanned bytes
+    QuoteState state_ = QuoteState::FieldStart;  // after the scanned bytes
+    std::size_t quoteOpened_ = 0;  // in Quoted state: where that cell's quote is in buf
+    bool atStart_ = true;          // a byte order mark may still come
     bool skipping_ = false;  // an overlong record's rest is still to be skipped
     bool eof_ = false;
     int error_ = 0;

@@ -35,71 +35,12 @@ std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout
     return {};
 }
 
-const char* ParseCsvRecord(const char* p, const char* end, char delimiter, CsvCells& cells)
+RecordRules BatchRecordRules(const Layout& layout)
 {
-    cells.text.clear();
-    cells.ends.clear();
-    cells.badCell = 0;
-    auto finish = [&] { cells.ends.push_back(cells.text.size()); };
-    auto misplaced = [&] {
-        if (!cells.badCell)
-            cells.badCell = cells.ends.size() + 1;
-    };
-    CsvState state = CsvState::FieldStart;
-    while (p < end) {
-        const char c = *p++;
-        // CR LF (or a CR at the very end) is a line end outside quotes.
-        if (c == '\r' && state != CsvState::Quoted && (p == end || *p == '\n'))
-            continue;
-        switch (state) {
-        case CsvState::Quoted:
-            if (c == '"')
-                state = CsvState::QuoteSeen;
-            else
-                cells.text += c;
-            break;
-        case CsvState::QuoteSeen:
-            if (c == '"') {
-                cells.text += '"';
-                state = CsvState::Quoted;
-            } else if (c == delimiter) {
-                finish();
-                state = CsvState::FieldStart;
-            } else if (c == '\n') {
-                finish();
-                return p;
-            } else {  // text after the closing quote
-                misplaced();
-                cells.text += c;
-                state = CsvState::Unquoted;
-            }
-            break;
-        case CsvState::FieldStart:
-            if (c == '"') {
-                state = CsvState::Quoted;
-                break;
-            }
-            [[fallthrough]];
-        case CsvState::Unquoted:
-            if (c == delimiter) {
-                finish();
-                state = CsvState::FieldStart;
-            } else if (c == '\n') {
-                finish();
-                return p;
-            } else {
-                if (c == '"')  // a quote inside an unquoted cell
-                    misplaced();
-                cells.text += c;
-                state = CsvState::Unquoted;
-            }
-            break;
-        }
-    }
-    if (state == CsvState::Quoted)  // the input ends inside quotes
-        misplaced();
-    finish();
-    return end;
+    RecordRules rules;
+    rules.delimiter = layout.delimiter;
+    rules.quoteInCellIsText = !layout.csv;
+    return rules;
 }
 
 void AppendCsvCell(std::string& out, std::string_view text, char delimiter)
@@ -118,9 +59,22 @@ void AppendCsvCell(std::string& out, std::string_view text, char delimiter)
     out += '"';
 }
 
+void AppendCell(std::string& out, std::string_view text, const Layout& layout)
+{
+    if (layout.csv) {
+        AppendCsvCell(out, text, layout.delimiter);
+        return;
+    }
+    if (text.find_first_of(std::string_view{"\t\r\n"}) == std::string_view::npos && !text.starts_with('"'))
+        out += text;
+    else
+        AppendCsvCell(out, text, '\t');
+}
+
 RowWriter::RowWriter(const Layout& layout)
     : layout_(layout), columns_(layout.operandOfColumn.size()),
-      texts_(layout.def->operands.size())
+      texts_(layout.def->operands.size()), fieldTexts_(layout.def->operands.size()),
+      rules_(BatchRecordRules(layout))
 {
 }
 
@@ -129,7 +83,7 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
     const char delimiter = layout_.delimiter;
     const bool csv = layout_.csv;
     const int* const operandOf = layout_.operandOfColumn.data();
-    CellScanner scanner(delimiter, csv);
+    CellScanner scanner(delimiter, csv);  // for TSV too, quotes send a row to ReadRecord
     scanner.Start(begin, end);
     std::size_t rows = 0;
     for (const char* p = begin; p < end; ++rows) {
@@ -164,8 +118,8 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
             cellStart = at + 1;
         }
         if (!next) {
-            next = ParseCsvRecord(p, end, delimiter, csv_);
-            AnswerCsvRecord(csv_, out);
+            next = ReadRecord(p, end, rules_, cells_);
+            AnswerRecord(cells_, out);
             scanner.Start(next, end);
         } else {
             // The cells hold no quotes, line ends or delimiters: as written.
@@ -179,13 +133,16 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
     return rows;
 }
 
-void RowWriter::AnswerCsvRecord(const CsvCells& cells, std::string& out)
+void RowWriter::AnswerRecord(const RecordCells& cells, std::string& out)
 {
     const char delimiter = layout_.delimiter;
     if (cells.badCell) {
         out.append(columns_ - 1, delimiter);
         char message[96];
-        std::snprintf(message, sizeof message, "Кавычка не на месте в ячейке %zu.", cells.badCell);
+        std::snprintf(message, sizeof message,
+                      cells.unclosed ? "Кавычка в ячейке %zu не закрыта."
+                                     : "Кавычка не на месте в ячейке %zu.",
+                      cells.badCell);
         AppendMessage(message, out);
         return;
     }
@@ -194,7 +151,7 @@ void RowWriter::AnswerCsvRecord(const CsvCells& cells, std::string& out)
         if (i < columns_) {
             if (i > 0)
                 out += delimiter;
-            AppendCsvCell(out, cells[i], delimiter);
+            AppendCell(out, cells[i], layout_);
             texts_[layout_.operandOfColumn[i]] = cells[i];
         } else if (!cells[i].empty()) {
             extraNonEmpty = true;
@@ -222,9 +179,22 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
         texts_[layout_.operandOfColumn[i]] = {};
     const char delimiter = layout_.delimiter;
     try {
-        const CalcOutcome outcome =
-            Calculate(layout_.def->scheme, std::span(texts_.data(), texts_.size()),
-                      layout_.decimalSeparator);
+        CalcOutcome outcome = Calculate(layout_.def->scheme, std::span(texts_.data(), texts_.size()),
+                                        layout_.decimalSeparator);
+        // Cells as a spreadsheet shows them ("1 012,00", "10%") are no field
+        // texts, but read as cells they are. Every field text reads as itself,
+        // so only a row with a problem needs the second look.
+        if (outcome.problem != InputProblem::None) [[unlikely]] {
+            bool changed = false;
+            for (std::size_t i = 0; i < texts_.size(); ++i) {
+                fieldTexts_[i] = CellToFieldText(texts_[i], layout_.decimalSeparator, CellSource::File);
+                changed |= fieldTexts_[i] != texts_[i];
+            }
+            if (changed) {
+                std::vector<std::string_view> read(fieldTexts_.begin(), fieldTexts_.end());
+                outcome = Calculate(layout_.def->scheme, read, layout_.decimalSeparator);
+            }
+        }
         if (outcome.problem == InputProblem::None) {
             out += delimiter;
             const std::string value = FormatValue(outcome.value, layout_.decimalSeparator);

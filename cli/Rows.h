@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Schemes.h"
+#include "SpreadsheetCell.h"
 
 #include <string>
 #include <string_view>
@@ -22,29 +23,17 @@ struct Layout {
 // The layout of these column names, or a message naming the culprit.
 std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout);
 
-// The cells of one CSV record, with quotes taken off and "" made one quote.
-struct CsvCells {
-    std::string text;               // the cells' texts one after another
-    std::vector<std::size_t> ends;  // where each cell's text ends in text
-    std::size_t badCell = 0;        // first cell (from 1) with a misplaced quote, 0 if none
-
-    std::size_t size() const { return ends.size(); }
-    std::string_view operator[](std::size_t i) const
-    {
-        const std::size_t begin = i ? ends[i - 1] : 0;
-        return std::string_view(text).substr(begin, ends[i] - begin);
-    }
-};
-
-// Parses the record at p (the rules of CsvStep): a quote opens a quoted cell
-// only at the start of a cell, and a closing quote must be followed by the
-// delimiter or the line end. Returns the position after the record's line end
-// (or end).
-const char* ParseCsvRecord(const char* p, const char* end, char delimiter, CsvCells& cells);
+// How the batch splits its records into cells: spreadsheet quoting in CSV and
+// TSV alike; in TSV a quote inside a cell is text, as it always was.
+RecordRules BatchRecordRules(const Layout& layout);
 
 // A cell as written in CSV: in quotes when it holds the delimiter, a quote or a
 // line end.
 void AppendCsvCell(std::string& out, std::string_view text, char delimiter);
+
+// A cell echoed in the batch's format: CSV as above; TSV as it is, in quotes
+// only when it holds a TAB or a line end or begins with a quote.
+void AppendCell(std::string& out, std::string_view text, const Layout& layout);
 
 // Answers rows for one worker; keeps its scratch space between chunks.
 class RowWriter {
@@ -59,14 +48,16 @@ public:
     void AnswerOverlong(std::string& out) const;
 
 private:
-    void AnswerCsvRecord(const CsvCells& cells, std::string& out);
+    void AnswerRecord(const RecordCells& cells, std::string& out);
     void AppendTail(std::size_t cells, bool extraNonEmpty, std::string& out);
     void AppendMessage(std::string_view message, std::string& out) const;
 
     const Layout& layout_;
     const std::size_t columns_;
     std::vector<std::string_view> texts_;  // the operands' texts in reading order
-    CsvCells csv_;
+    std::vector<std::string> fieldTexts_;  // texts_ read as spreadsheet cells, when they differ
+    const RecordRules rules_;
+    RecordCells cells_;
 };
 
 }  // namespace tarnela::cli

@@ -226,10 +226,9 @@ int RunBatchCommand(const Arguments& args, Scheme scheme, char separator)
     options.csv = args.csv;
     if (args.csv) {
         // Spreadsheets in decimal-comma locales separate cells with ';'.
+        // The delimiter may equal the decimal separator: spreadsheets then put
+        // every number that holds it in quotes.
         options.delimiter = args.delimiter.value_or(separator == ',' ? ';' : ',');
-        if (options.delimiter == separator)
-            UsageError("разделитель ячеек CSV " + Quoted(std::string_view(&separator, 1))
-                       + " совпадает с десятичным разделителем");
     }
     if (args.columns) {
         options.columns = *args.columns;

@@ -1,12 +1,14 @@
 // The batch reader fed in pieces: whatever bytes arrive, and however short
-// the reads, every input line is answered by exactly one output line, in
-// order, and each answer is the one the one-row path (Calculate on the same
-// texts) gives.
+// the reads, every input record (a line, or lines joined by a quoted cell) is
+// answered by exactly one output row, in order, and each answer is the one
+// the one-row path (Calculate on the same texts, read as spreadsheet cells)
+// gives. A quote that never closes costs the line where it opened only.
 //
 // Input: one byte (scheme, workers), one byte (piece size, 1 to 64), then the
 // rows of a header-less TSV batch whose columns are the scheme's operands in
 // reading order, with ',' as the decimal separator.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +19,9 @@
 #include "ByteIo.h"
 #include "FuzzSupport.h"
 #include "Functions.h"
+#include "Rows.h"
 #include "Schemes.h"
+#include "SpreadsheetCell.h"
 #include "SysUtils.h"
 
 namespace {
@@ -31,29 +35,31 @@ using namespace tarnela::cli;
     std::abort();
 }
 
-std::vector<std::string_view> Split(std::string_view line, char separator)
-{
-    std::vector<std::string_view> cells;
-    for (;;) {
-        const std::size_t at = line.find(separator);
-        cells.push_back(line.substr(0, at));
-        if (at == std::string_view::npos) return cells;
-        line.remove_prefix(at + 1);
-    }
-}
-
-// The record's lines as the reader sees them: split at LF, a last line
-// without its LF still a line, one CR at a line's end (before its LF or the
-// end of the input) part of the line end.
+// The input's records, each without its line end: a record ends at a LF
+// outside quotes; one whose quoted cell never closes ends with the line where
+// that quote opened, and reading starts afresh after it.
 std::vector<std::string_view> Records(std::string_view data)
 {
     std::vector<std::string_view> records;
-    while (!data.empty()) {
-        const std::size_t at = data.find('\n');
-        std::string_view line = data.substr(0, at);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        records.push_back(line);
-        data.remove_prefix(at == std::string_view::npos ? data.size() : at + 1);
+    std::size_t i = 0, start = 0, opened = 0;
+    QuoteState state = QuoteState::FieldStart;
+    while (true) {
+        if (i == data.size()) {
+            if (start == data.size()) break;
+            std::size_t end = data.size();
+            if (state == QuoteState::Quoted) end = std::min(data.find('\n', opened), data.size());
+            records.push_back(data.substr(start, end - start));
+            if (end == data.size()) break;
+            start = i = end + 1;
+            state = QuoteState::FieldStart;
+            continue;
+        }
+        if (data[i] == '"' && state == QuoteState::FieldStart) opened = i;
+        if (QuoteStep(state, data[i], '\t')) {
+            records.push_back(data.substr(start, i - start));
+            start = i + 1;
+        }
+        ++i;
     }
     return records;
 }
@@ -68,17 +74,28 @@ std::string RunInMemory(const BatchOptions& options, std::string_view data, std:
     return output.text;
 }
 
-// Result, message and operand as the one-row path gives them.
+// Result, message and operand as the one-row path gives them, on the texts
+// read as spreadsheet cells.
 std::vector<std::string> Expected(const SchemeDef& def, std::vector<std::string_view> texts)
 {
+    std::vector<std::string> cells;
+    for (std::string_view text : texts) cells.push_back(CellToFieldText(text, ',', CellSource::File));
+    const std::vector<std::string_view> read(cells.begin(), cells.end());
     try {
-        const CalcOutcome outcome = Calculate(def.scheme, texts, ',');
+        const CalcOutcome outcome = Calculate(def.scheme, read, ',');
         if (outcome.problem == InputProblem::None) return {FormatValue(outcome.value, ','), "", ""};
         return {"", std::string(ProblemMessage(outcome.problem)),
                 std::string(def.operands[static_cast<std::size_t>(outcome.operand)])};
     } catch (const EMathError& fault) {
         return {"", fault.what(), ""};
     }
+}
+
+std::vector<std::string> CellsOf(const RecordCells& cells)
+{
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < cells.size(); ++i) texts.emplace_back(cells[i]);
+    return texts;
 }
 
 }  // namespace
@@ -103,35 +120,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (RunInMemory(options, body, piece) != whole) Fail("the output depends on how the input arrives");
 
     const std::vector<std::string_view> records = Records(body);
-    const std::vector<std::string_view> lines = Records(whole);
     if (!whole.empty() && !whole.ends_with('\n')) Fail("the last output line has no line end");
+    RecordRules rules;
+    rules.quoteInCellIsText = true;  // TSV
+    std::vector<std::vector<std::string>> lines;
+    for (const char* p = whole.data(); p < whole.data() + whole.size();) {
+        RecordCells cells;
+        p = ReadRecord(p, whole.data() + whole.size(), rules, cells);
+        if (cells.badCell) Fail("an output row that does not read back");
+        lines.push_back(CellsOf(cells));
+    }
     if (lines.size() != records.size())
-        Fail(std::to_string(records.size()) + " rows in, " + std::to_string(lines.size()) + " out");
+        Fail(std::to_string(records.size()) + " records in, " + std::to_string(lines.size()) + " out");
 
     const std::size_t columns = def.operands.size();
     for (std::size_t r = 0; r < records.size(); ++r) {
-        const std::vector<std::string_view> cells = Split(records[r], '\t');
-        const std::vector<std::string_view> out = Split(lines[r], '\t');
+        RecordCells read;
+        ReadRecord(records[r].data(), records[r].data() + records[r].size(), rules, read);
+        const std::vector<std::string> cells = CellsOf(read);
+        const std::vector<std::string>& out = lines[r];
         const std::string where = "row " + std::to_string(r + 1) + ": ";
         if (out.size() != columns + 3) Fail(where + "the output line has " + std::to_string(out.size()) + " cells");
+        if (read.badCell) {
+            if (!out[columns + 1].starts_with("Кавычка"))
+                Fail(where + "a misplaced quote, but " + out[columns + 1]);
+            continue;
+        }
 
         bool extraNonEmpty = false;
         for (std::size_t i = columns; i < cells.size(); ++i) extraNonEmpty |= !cells[i].empty();
         if (extraNonEmpty) {
             if (!out[columns + 1].starts_with("Ячеек в строке больше"))
-                Fail(where + "too many cells, but " + std::string(out[columns + 1]));
+                Fail(where + "too many cells, but " + out[columns + 1]);
             continue;
         }
         std::vector<std::string_view> texts(columns);
         for (std::size_t i = 0; i < columns; ++i) {
-            texts[i] = i < cells.size() ? cells[i] : std::string_view();
+            texts[i] = i < cells.size() ? std::string_view(cells[i]) : std::string_view();
             if (out[i] != texts[i]) Fail(where + "cell " + std::to_string(i + 1) + " not echoed");
         }
         const std::vector<std::string> expected = Expected(def, texts);
         for (std::size_t k = 0; k < 3; ++k)
             if (out[columns + k] != expected[k])
-                Fail(where + "answered «" + std::string(out[columns + k]) + "», the one-row path gives «" +
-                     expected[k] + "»");
+                Fail(where + "answered «" + out[columns + k] + "», the one-row path gives «" + expected[k] + "»");
     }
     return 0;
 }

@@ -170,7 +170,6 @@ class Usage(unittest.TestCase):
             (["--decimal-separator=,", "--decimal-separator=.", "1-0"], "--decimal-separator"),
             (["1-0", "--tsv", "a.tsv", "b.tsv"], "«b.tsv»"),
             (["1-0", "--tsv", "-", "A=1"], "«A=1»"),
-            (["--decimal-separator=,", "1-0", "--csv=,"], "«,»"),   # the decimal separator
             (["1-0", "--csv=ab"], "«ab»"),
             (["1-0", '--csv="'], '«"»'),
             (["1-0", "--csv=1"], "«1»"),
@@ -560,7 +559,7 @@ class Csv(unittest.TestCase):
             ["", "Кавычка не на месте в ячейке 2.", ""],
             ["", "Кавычка не на месте в ячейке 4.", ""],
             ["15", "", ""],
-            ["", "Кавычка не на месте в ячейке 5.", ""]])
+            ["", "Кавычка в ячейке 5 не закрыта.", ""]])
         self.assertEqual([row[:5] for row in out if row[5] != "15"], [[""] * 5] * 3)
 
     def test_same_answers_as_tsv(self):
@@ -573,6 +572,109 @@ class Csv(unittest.TestCase):
         by_csv = run(["--decimal-separator=,", "2-1", "--csv"], stdin=tsv.replace("\t", ";").encode())
         self.assertEqual((by_csv.returncode, by_csv.stderr), (0, b""))
         self.assertEqual(csv_rows(by_csv.stdout, ";"), table_of(by_tsv.stdout))
+
+
+GOOD_10 = "1,2,10,20,1.5\n"     # a 1-0 row with '.' as the decimal separator, result 15
+POINT_CSV = ["--decimal-separator=.", "1-0", "--csv"]
+UNCLOSED_1 = "Кавычка в ячейке 1 не закрыта."
+
+
+class Quotes(unittest.TestCase):
+    """Every input line answered in order, whatever quotes the rows hold."""
+
+    def answers(self, args, source):
+        """The rows' last three cells, under the batch's memory limit."""
+        code, out, err, _ = run_bounded(args, [source.encode()])
+        self.assertEqual((code, text(err)), (0, ""))
+        self.assertTrue(out.endswith(b"\n"))
+        return [line.split(",")[5:] for line in text(out).splitlines()]
+
+    def assert_only_unclosed_at(self, rows, unclosed, total):
+        self.assertEqual(len(rows), total)
+        odd = {i: row for i, row in enumerate(rows) if row != ["15", "", ""]}
+        self.assertEqual(odd, {i: ["", UNCLOSED_1, ""] for i in unclosed})
+
+    def test_a_stray_opening_quote_costs_its_own_line_only(self):
+        header = "A1_1,A1_2,V1,V2,A\n"
+        for after in (199_998, 50):                       # beyond the record limit, and before the end
+            with self.subTest(rows_after=after):
+                source = header + GOOD_10 + '"' + GOOD_10 + GOOD_10 * after
+                rows = self.answers(POINT_CSV, source)
+                self.assertEqual(rows[0], OUTPUT_COLUMNS)
+                self.assert_only_unclosed_at(rows[1:], [1], after + 2)
+
+    def test_a_quoted_record_over_the_limit_resumes_at_the_next_line(self):
+        # A quote opens a cell that would close after 3.5 MB of lines.
+        source = '"' + GOOD_10 * 250_000 + '",2,10,20,1.5\n' + GOOD_10 * 1000
+        rows = self.answers(POINT_CSV + ["--columns=A1_1,A1_2,V1,V2,A"], source)
+        # The opening line, then each line on its own; the closing quote opens
+        # a cell in turn, which the end of the input leaves open.
+        self.assert_only_unclosed_at(rows, [0, 250_000], 251_001)
+
+    def test_a_byte_order_mark_is_read_once_by_every_reader(self):
+        columns = "--columns=A1_1,A1_2,V1,V2,A"
+        body = '"1\n",2,10,20,1.5\n' + GOOD_10 * 1000
+        for args in ([*POINT_CSV, columns], ["--decimal-separator=.", "1-0", "--tsv", columns]):
+            source = body if args[2] == "--csv" else body.replace(",", "\t")
+            with self.subTest(args=args[2]):
+                plain = run(args, stdin=source.encode())
+                marked = run(args, stdin=("\ufeff" + source).encode())
+                self.assertEqual((marked.returncode, marked.stderr), (0, b""))
+                self.assertEqual(marked.stdout, plain.stdout)
+                self.assertEqual(len(text(marked.stdout).splitlines()), 1002)  # one row holds a line end
+                self.assertTrue(text(marked.stdout).startswith('"1\n"'), marked.stdout[:40])
+
+
+class Spreadsheets(unittest.TestCase):
+    """CSV and TSV as spreadsheets write them."""
+
+    def test_csv_delimiter_equal_to_the_decimal_separator(self):
+        source = ('A1_1,A1_2,V1,V2,A\n'
+                  '1,2,"10,5","14,875","1,25"\n'     # numbers with the mark are in quotes
+                  '1,2,10,5,20,1\n')                 # unquoted, they split
+        r = run(["--decimal-separator=,", "1-0", "--csv=,"], stdin=source.encode())
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        rows = csv_rows(r.stdout, ",")
+        expected = calc_one("1-0", dict(A1_1="1", A1_2="2", V1="10,5", V2="14,875", A="1,25"), ",")
+        self.assertEqual(rows[1], ["1", "2", "10,5", "14,875", "1,25", *expected])
+        self.assertIn('"' + expected[0] + '"', text(r.stdout))   # the result holds the delimiter
+        self.assertTrue(rows[2][6].startswith("Ячеек в строке больше"), rows[2])
+
+    def test_tsv_reads_quoted_cells(self):
+        source = ('"A1_1"\t"A1_2"\t"V1"\t"V2"\t"A"\n'
+                  '1\t2\t10\t20\t"1,5"\n'
+                  '1\t2\t10\t20\t"1\t5"\n'              # a TAB inside quotes belongs to the cell
+                  '1\t2\t10\t20\t1,5"\n')                # a quote inside a cell is text, as before
+        r = run(["--decimal-separator=,", "1-0", "--tsv"], stdin=source.encode())
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        self.assertEqual(text(r.stdout).splitlines(), [
+            "A1_1\tA1_2\tV1\tV2\tA\tV\tСообщение\tОперанд",
+            "1\t2\t10\t20\t1,5\t15\t\t",
+            '1\t2\t10\t20\t"1\t5"\t\t' + NOT_NUMBER + "\tA",
+            '1\t2\t10\t20\t1,5"\t\t' + NOT_NUMBER + "\tA"])
+
+    def test_cells_as_shown(self):
+        nbsp, nnbsp, minus = "\u00a0", "\u202f", "\u2212"
+        # (cells as a Russian spreadsheet shows them, the numbers they stand for)
+        cases = [
+            ((f"1{nbsp}000", f"2{nbsp}000", "10,00%", "20,00%", f"1{nbsp}500,00"),
+             ("1000", "2000", "0,1", "0,2", "1500")),
+            ((f"{minus}1{nnbsp}000{nnbsp}000", "0", "5 %", "1 250,5%", "-250 000"),
+             ("-1000000", "0", "0,05", "12,505", "-250000")),
+        ]
+        for cells, numbers in cases:
+            expected = calc_one("1-0", dict(zip(OPERANDS["1-0"], numbers)), ",")
+            self.assertEqual(expected[1], "", numbers)
+            for mode, d in (("--tsv", "\t"), ("--csv", ";")):
+                with self.subTest(cells=cells, mode=mode):
+                    source = d.join(OPERANDS["1-0"]) + "\n" + d.join(cells) + "\n"
+                    r = run(["--decimal-separator=,", "1-0", mode], stdin=source.encode())
+                    self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+                    self.assertEqual(text(r.stdout).splitlines()[1].split(d),
+                                     [*cells, *expected])      # echoed as written
+        # One calculation from arguments reads field texts, not cells.
+        r = run(["--decimal-separator=,", "1-0", "A1_1=1 000", "A1_2=2000", "V1=1", "V2=2", "A=1500"])
+        self.assertEqual((r.returncode, text(r.stderr)), (1, "A1_1: " + NOT_NUMBER + "\n"))
 
 
 class Pieces(unittest.TestCase):
