@@ -18,6 +18,7 @@
 #include "FieldInput.h"
 #include "FormatSettings.h"
 #include "MainLayout.h"
+#include "SpreadsheetCell.h"
 
 namespace tarnela {
 
@@ -36,10 +37,10 @@ private:
     std::vector<TableModel::Change> changes_;
 };
 
-// A cell copied from a spreadsheet becomes the text a field would hold.
-QString FieldTextOfCell(const std::string& cell) {
-    // TODO(i16): CellToFieldText(cell, DecimalSeparator(), CellSource::Clipboard) once it is in core.
-    return QString::fromStdString(cell);
+// A cell copied from a spreadsheet becomes the text a field would hold:
+// "1 012,5" -> "1012,5", "10%" -> "0,1", as the panels' block paste reads it.
+QString FieldTextOfCell(const std::string& cell, char separator) {
+    return QString::fromStdString(CellToFieldText(cell, separator, CellSource::Clipboard));
 }
 
 }  // namespace
@@ -330,11 +331,12 @@ void TableGridView::PasteClipboard() {
     const std::string text = QGuiApplication::clipboard()->text().toStdString();
     if (text.empty()) return;
     Block block = IsBlockText(text) ? ParseBlock(text) : Block{{text}};
+    const char separator = DecimalSeparator();
     std::vector<std::vector<QString>> cells(block.size());
     std::size_t widest = 0;
     for (std::size_t r = 0; r < block.size(); ++r) {
         cells[r].reserve(block[r].size());
-        for (const std::string& cell : block[r]) cells[r].push_back(FieldTextOfCell(cell));
+        for (const std::string& cell : block[r]) cells[r].push_back(FieldTextOfCell(cell, separator));
         widest = std::max(widest, cells[r].size());
     }
     QModelIndex at = currentIndex();

@@ -268,6 +268,18 @@ private slots:
         QCOMPARE(Cell(3, 2), QStringLiteral("8"));
     }
 
+    void pasteReadsCellsAsSpreadsheetsShowThem() {
+        OpenTable();
+        PasteAt(0, 0, Loc("1 012,00\t10,00%\t\u22123\tabc\n"));
+        QCOMPARE(Cell(0, 0), Loc("1012,00"));
+        QCOMPARE(Cell(0, 1), Loc("0,1000"));
+        QCOMPARE(Cell(0, 2), QStringLiteral("-3"));
+        QCOMPARE(Cell(0, 3), QStringLiteral("abc"));  // any other text stays as it is
+        // A single value, no TAB or line end, is one cell too.
+        PasteAt(2, 0, Loc("2 500,5"));
+        QCOMPARE(Cell(2, 0), Loc("2500,5"));
+    }
+
     void pasteBeyondTheGrid_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
