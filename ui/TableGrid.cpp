@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTextOption>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -292,18 +293,21 @@ void TableGridView::paintEvent(QPaintEvent* event) {
     const TableModel* sheet = Sheet();
     if (!sheet || !sheet->IsEmpty() || hint_.isEmpty()) return;
     QPainter painter(viewport());
-    QFont font = this->font();
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    // Over the cells from B2 on, so that A1 stays clear to paste into.
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    // Over the cells from B2 on, so that A1 stays clear to paste into. The
+    // picture of the layout is aligned by TABs, one cell's width apart.
     const int margin = metrics.height();
     const QRect area = viewport()->rect().adjusted(columnWidth(0) + margin / 2, rowHeight(0) + margin / 2, -margin, -margin);
-    const QRect text = metrics.boundingRect(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, hint_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTabStopDistance(metrics.horizontalAdvance(QStringLiteral("AA00")) + metrics.averageCharWidth() * 2);
+    const QRectF bounds = painter.boundingRect(QRectF(area), hint_, option);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 235));
-    painter.drawRect(text.adjusted(-margin / 2, -margin / 2, margin / 2, margin / 2));
+    painter.drawRect(bounds.adjusted(-margin / 2, -margin / 2, margin / 2, margin / 2));
     painter.setPen(QColor(0x70, 0x70, 0x70));
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, hint_);
+    painter.drawText(QRectF(area), hint_, option);
 }
 
 void TableGridView::CommitEdit() {
@@ -380,7 +384,7 @@ void TableGridView::CopySelection() const {
     QGuiApplication::clipboard()->setText(text);
 }
 
-void TableGridView::ClearSelection() {
+void TableGridView::ClearSelectedCells() {
     if (TableModel* sheet = Sheet()) sheet->Clear(selectionModel()->selectedIndexes());
 }
 
@@ -396,14 +400,14 @@ void TableGridView::keyPressEvent(QKeyEvent* event) {
             CopySelection();
         } else if (event->matches(QKeySequence::Cut)) {
             CopySelection();
-            ClearSelection();
+            ClearSelectedCells();
         } else if (event->matches(QKeySequence::Undo)) {
             sheet->History().undo();
         } else if (event->matches(QKeySequence::Redo)) {
             sheet->History().redo();
         } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
             // X11 gives Delete the text "\x7f": it must not start typing it into the cell.
-            ClearSelection();
+            ClearSelectedCells();
         } else {
             handled = false;
         }
@@ -444,12 +448,12 @@ void TableGridView::contextMenuEvent(QContextMenuEvent* event) {
     menu->addSeparator();
     add("edit-cut", QStringLiteral("Вырезать"), QKeySequence::Cut, any, [this] {
         CopySelection();
-        ClearSelection();
+        ClearSelectedCells();
     });
     add("edit-copy", QStringLiteral("Копировать"), QKeySequence::Copy, any, [this] { CopySelection(); });
     add("edit-paste", QStringLiteral("Вставить"), QKeySequence::Paste,
         !QGuiApplication::clipboard()->text().isEmpty(), [this] { PasteClipboard(); });
-    add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any, [this] { ClearSelection(); });
+    add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any, [this] { ClearSelectedCells(); });
     menu->addSeparator();
     add("select-all", QStringLiteral("Выделить всё"), QKeySequence::SelectAll, true, [this] { selectAll(); });
     menu->popup(where);

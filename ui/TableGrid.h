@@ -117,7 +117,7 @@ public:
 
     void PasteClipboard();
     void CopySelection() const;
-    void ClearSelection();
+    void ClearSelectedCells();
     // Whether a cell's text is being typed.
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // Commits a text being typed into a cell, if any.

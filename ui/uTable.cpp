@@ -121,11 +121,12 @@ TfTable::TfTable(TfMain* owner) : QDialog(owner), ui(std::make_unique<Ui::TfTabl
         },
         this);
     const QFontMetrics metrics(font());
-    const int fieldWidth = metrics.horizontalAdvance(QStringLiteral("-00,000000")) + 12;
+    // Room for a single's digits; the fields keep that width however wide the window.
+    const int fieldWidth = metrics.horizontalAdvance(QStringLiteral("-0,000000000")) + 12;
     for (std::size_t i = 0; i < queryFields_.size(); ++i) {
         QLineEdit* edit = queryFields_[i];
         SetBase(edit, RoleColour(kQueries[i]));
-        edit->setMinimumWidth(fieldWidth);
+        edit->setFixedWidth(fieldWidth);
         UseFieldContextMenu(edit);
         fieldInput_->Watch(edit);
         // Installed after the key filter, seen before it: Enter presses.
@@ -133,7 +134,7 @@ TfTable::TfTable(TfMain* owner) : QDialog(owner), ui(std::make_unique<Ui::TfTabl
         connect(edit, &QLineEdit::textEdited, this, [this] { Guard([this] { Forget(); }); });
     }
     SetBase(ui->edV, ml::kResultColour);
-    ui->edV->setMinimumWidth(fieldWidth);
+    ui->edV->setFixedWidth(fieldWidth);
     UseFieldContextMenu(ui->edV);
     ui->labStatus->setMinimumHeight(metrics.height() + 6);
     ui->labStatus->setAccessibleName(QString());
@@ -314,6 +315,8 @@ void TfTable::bInterpolateClick() {
     for (std::size_t i = 0; i < answer.cells.size() && i < def.operands.size(); ++i)
         if (answer.cells[i].row >= 0) marks.push_back({answer.cells[i], RoleColour(def.operands[i])});
     State().sheet->SetMarks(std::move(marks));
+    // A selection (the block just pasted) would hide the marks.
+    ui->tvTable->selectionModel()->clearSelection();
     State().picked = answer.texts;
     ui->bToPanel->setEnabled(!answer.texts.empty());
 
