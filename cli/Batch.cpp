@@ -28,6 +28,7 @@ namespace tarnela::cli {
 namespace {
 
 constexpr std::array<std::string_view, 3> kOutputColumns = {"V", "Сообщение", "Операнд"};
+constexpr std::string_view kPickedCellColumn = "Ячейка";  // with --table
 
 // "rows done, rows per second" once a batch has run for a second. A display
 // that cannot be written (a terminal that went away) switches itself off:
@@ -233,6 +234,7 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
     layout.csv = options.csv;
     layout.delimiter = options.csv ? options.delimiter : '\t';
     layout.headerless = !options.columns.empty();
+    layout.table = options.table;
     const char delimiter = layout.delimiter;
 
     RecordReader reader(input, true, delimiter);
@@ -277,6 +279,10 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
         for (std::string_view column : kOutputColumns) {
             outHeader += delimiter;
             outHeader += column;
+        }
+        if (layout.table) {
+            outHeader += delimiter;
+            outHeader += kPickedCellColumn;
         }
         outHeader += '\n';
         if (const int error = output.Write(outHeader))

@@ -4,6 +4,7 @@
 
 #include "ByteIo.h"
 #include "Schemes.h"
+#include "WholeTable.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct BatchOptions {
     std::string source = "stdin";      // the input's name in messages
     unsigned workers = 0;              // threads that answer rows; 0: chosen by the machine
     bool progress = false;             // "rows done" on messages, once the batch lasts
+    const WholeTable* table = nullptr; // --table: the rows hold queries only
 };
 
 enum class BatchEnd {

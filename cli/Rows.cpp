@@ -17,16 +17,32 @@ constexpr std::string_view kOverlong =
 
 }  // namespace
 
+std::string QueryNames(const SchemeDef& def)
+{
+    std::string names;
+    for (std::size_t i = def.operands.size() - def.ranges.size(); i < def.operands.size(); ++i) {
+        if (!names.empty())
+            names += ", ";
+        names += def.operands[i];
+    }
+    return names;
+}
+
 std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout)
 {
     const std::string where = layout.headerless ? " в --columns" : " в заголовке";
     std::vector<bool> seen(layout.def->operands.size());
+    const int firstQuery = static_cast<int>(layout.def->operands.size() - layout.def->ranges.size());
     layout.operandOfColumn.clear();
     for (const std::string& name : names) {
         const int index = OperandIndex(*layout.def, name);
         if (index < 0)
             return (layout.headerless ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме "
                    + std::string(layout.def->name) + " нет такого операнда";
+        if (layout.table && index < firstQuery)
+            return (layout.headerless ? "имя " : "столбец ") + Quoted(name) + where
+                   + ": узлы и значения берутся из таблицы, задаются только запросы ("
+                   + QueryNames(*layout.def) + ")";
         if (seen[index])
             return "операнд " + Quoted(name) + " повторяется" + where;
         seen[index] = true;
@@ -177,6 +193,10 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
     }
     for (std::size_t i = cells; i < columns_; ++i)
         texts_[layout_.operandOfColumn[i]] = {};
+    if (layout_.table) {
+        AnswerInTable(out);
+        return;
+    }
     const char delimiter = layout_.delimiter;
     try {
         CalcOutcome outcome = Calculate(layout_.def->scheme, std::span(texts_.data(), texts_.size()),
@@ -216,6 +236,60 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
     }
 }
 
+void RowWriter::AnswerInTable(std::string& out)
+{
+    const WholeTable& table = *layout_.table;
+    const std::size_t queries = static_cast<std::size_t>(table.Arguments());
+    const std::span<const std::string_view> texts(texts_.data() + texts_.size() - queries, queries);
+    const char delimiter = layout_.delimiter;
+    auto cell = [&](std::string_view text) {
+        if (layout_.csv)
+            AppendCsvCell(out, text, delimiter);
+        else
+            out += text;
+    };
+    TablePick pick;
+    CalcOutcome outcome;
+    out += delimiter;
+    try {
+        PickAndCalculate(table, texts, layout_.decimalSeparator, pick, outcome);
+        // Queries as a spreadsheet shows them, read as cells (as in AppendTail).
+        if (outcome.problem != InputProblem::None) [[unlikely]] {
+            bool changed = false;
+            for (std::size_t i = 0; i < queries; ++i) {
+                fieldTexts_[i] = CellToFieldText(texts[i], layout_.decimalSeparator, CellSource::File);
+                changed |= fieldTexts_[i] != texts[i];
+            }
+            if (changed) {
+                const std::vector<std::string_view> read(fieldTexts_.begin(),
+                                                         fieldTexts_.begin() + queries);
+                PickAndCalculate(table, read, layout_.decimalSeparator, pick, outcome);
+            }
+        }
+        if (outcome.problem == InputProblem::None) {
+            cell(FormatValue(outcome.value, layout_.decimalSeparator));
+            out += delimiter;
+            out += delimiter;
+        } else {
+            out += delimiter;
+            cell(TableMessage(table, pick.picked ? &pick : nullptr, outcome));
+            out += delimiter;
+            out += layout_.def->operands[outcome.operand];
+        }
+    } catch (const EMathError& fault) {
+        out += delimiter;
+        cell(fault.what());
+        out += delimiter;
+    }
+    out += delimiter;
+    if (pick.picked) {
+        cellText_.clear();
+        AppendPickedCell(table, pick, cellText_);
+        cell(cellText_);
+    }
+    out += '\n';
+}
+
 void RowWriter::AppendMessage(std::string_view message, std::string& out) const
 {
     out += layout_.delimiter;
@@ -225,6 +299,8 @@ void RowWriter::AppendMessage(std::string_view message, std::string& out) const
     else
         out += message;
     out += layout_.delimiter;
+    if (layout_.table)  // no cell picked
+        out += layout_.delimiter;
     out += '\n';
 }
 

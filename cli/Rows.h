@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Schemes.h"
+#include "WholeTable.h"
 #include "SpreadsheetCell.h"
 
 #include <string>
@@ -18,7 +19,11 @@ struct Layout {
     bool csv = false;
     char delimiter = '\t';
     bool headerless = false;  // the columns came from --columns
+    const WholeTable* table = nullptr;  // --table: the columns are queries, one more output cell
 };
+
+// "AA, A, BB, B": the query operands of a scheme.
+std::string QueryNames(const SchemeDef& def);
 
 // The layout of these column names, or a message naming the culprit.
 std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout);
@@ -50,6 +55,7 @@ public:
 private:
     void AnswerRecord(const RecordCells& cells, std::string& out);
     void AppendTail(std::size_t cells, bool extraNonEmpty, std::string& out);
+    void AnswerInTable(std::string& out);
     void AppendMessage(std::string_view message, std::string& out) const;
 
     const Layout& layout_;
@@ -58,6 +64,7 @@ private:
     std::vector<std::string> fieldTexts_;  // texts_ read as spreadsheet cells, when they differ
     const RecordRules rules_;
     RecordCells cells_;
+    std::string cellText_;  // the picked cell's names
 };
 
 }  // namespace tarnela::cli

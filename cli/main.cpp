@@ -8,6 +8,8 @@
 #include "Rows.h"
 #include "Schemes.h"
 #include "SysUtils.h"
+#include "TableFile.h"
+#include "WholeTable.h"
 
 #include <cerrno>
 #include <csignal>
@@ -53,6 +55,8 @@ std::string HelpText()
         "  tarnela-calc [--decimal-separator=C] СХЕМА ИМЯ=ТЕКСТ ...\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА --tsv [ФАЙЛ|-]\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА --csv[=D] [ФАЙЛ|-]\n"
+        "  tarnela-calc [--decimal-separator=C] СХЕМА --table=ТАБЛИЦА ЗАПРОС=ТЕКСТ ...\n"
+        "  tarnela-calc [--decimal-separator=C] СХЕМА --table=ТАБЛИЦА --tsv|--csv[=D] [ФАЙЛ|-]\n"
         "  tarnela-calc --help | --version\n"
         "\n"
         "Линейная интерполяция в таблице по одной из схем, с теми же проверками,\n"
@@ -94,10 +98,22 @@ std::string HelpText()
         "у вывода заголовка тоже нет. Так вход можно делить по строкам на части,\n"
         "считать их порознь (например, GNU parallel --pipe) и склеить вывод.\n"
         "\n"
+        "--table=ТАБЛИЦА: узлы и значения берутся из целой таблицы справочника,\n"
+        "разложенной, как поля схемы, с любым числом узлов (не меньше двух) по каждому\n"
+        "аргументу; задаются только запросы (A, B, AA, BB, какие есть в схеме). Для\n"
+        "каждого запроса выбирается ячейка: по каждому аргументу первый в порядке\n"
+        "таблицы промежуток между соседними узлами, в котором лежит запрос, а вне\n"
+        "таблицы — ближайший крайний; она считается так, как если бы её тексты были\n"
+        "введены в поля. В пакетном расчёте у вывода ещё столбец «Ячейка» с выбранными\n"
+        "узлами. ТАБЛИЦА с именем на «.csv» читается как CSV (разделитель ячеек — как\n"
+        "у --csv), иначе как TSV; не больше 64 МиБ. Неверная таблица отвергается до\n"
+        "любого расчёта (код 2) с именем ячейки: A1 — первая ячейка первой строки.\n"
+        "\n"
         "Параметры:\n"
         "  --decimal-separator=C  десятичный разделитель для чтения и вывода\n"
         "                         (по умолчанию — разделитель локали)\n"
         "  --columns=ИМЯ,...      столбцы входа без строки заголовка\n"
+        "  --table=ТАБЛИЦА        целая таблица справочника\n"
         "  --help                 эта справка\n"
         "  --version              версия программы\n"
         "\n"
@@ -124,6 +140,7 @@ struct Arguments {
     std::optional<char> delimiter;
     std::optional<std::vector<std::string>> columns;
     std::optional<std::string_view> scheme;
+    std::optional<std::string> table;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
 };
 
@@ -172,6 +189,12 @@ Arguments Parse(int argc, char** argv)
             for (size_t comma; (comma = list.find(',')) != list.npos; list.remove_prefix(comma + 1))
                 args.columns->emplace_back(list.substr(0, comma));
             args.columns->emplace_back(list);
+        } else if (arg.starts_with("--table=")) {
+            if (args.table)
+                UsageError("параметр --table задан дважды");
+            args.table.emplace(arg.substr(8));
+            if (args.table->empty())
+                UsageError("в --table= не указан файл таблицы");
         } else if (arg.starts_with("-") && arg != "-") {
             UsageError("неизвестный параметр " + Quoted(arg));
         } else if (!args.scheme) {
@@ -215,7 +238,52 @@ int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignment
     }
 }
 
-int RunBatchCommand(const Arguments& args, Scheme scheme, char separator)
+int RunTableOne(const SchemeDef& def, const WholeTable& table,
+                const std::vector<std::string_view>& assignments, char separator)
+{
+    const std::size_t firstQuery = def.operands.size() - def.ranges.size();
+    std::vector<std::string_view> queries(def.ranges.size());
+    std::vector<bool> given(def.operands.size());
+    for (std::string_view arg : assignments) {
+        const size_t eq = arg.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            UsageError("аргумент " + Quoted(arg) + " не имеет вида ИМЯ=ТЕКСТ");
+        const std::string_view name = arg.substr(0, eq);
+        const int index = OperandIndex(def, name);
+        if (index < 0)
+            UsageError("в схеме " + std::string(def.name) + " нет операнда " + Quoted(name));
+        if (static_cast<std::size_t>(index) < firstQuery)
+            UsageError("операнд " + Quoted(name) + " берётся из таблицы; с --table задаются только "
+                       "запросы (" + QueryNames(def) + ")");
+        if (given[index])
+            UsageError("операнд " + Quoted(name) + " задан дважды");
+        given[index] = true;
+        queries[index - firstQuery] = arg.substr(eq + 1);
+    }
+    try {
+        const TableAnswer answer = CalculateInTable(table, queries, separator);
+        if (answer.calc.problem != InputProblem::None) {
+            WriteErr(std::string(def.operands[answer.calc.operand]) + ": " + answer.message + "\n");
+            return kExitInput;
+        }
+        WriteOut(FormatValue(answer.calc.value, separator) + "\n");
+        return 0;
+    } catch (const EMathError& fault) {
+        WriteErr(std::string(fault.what()) + "\n");
+        return kExitFault;
+    }
+}
+
+// The CSV delimiter of --csv[=D] for this decimal separator.
+char CsvDelimiter(const Arguments& args, char separator)
+{
+    // Spreadsheets in decimal-comma locales separate cells with ';'.
+    // The delimiter may equal the decimal separator: spreadsheets then put
+    // every number that holds it in quotes.
+    return args.delimiter.value_or(separator == ',' ? ';' : ',');
+}
+
+int RunBatchCommand(const Arguments& args, Scheme scheme, char separator, const WholeTable* table)
 {
     const std::vector<std::string_view>& rest = args.rest;
     if (rest.size() > 1)
@@ -224,16 +292,14 @@ int RunBatchCommand(const Arguments& args, Scheme scheme, char separator)
     options.scheme = scheme;
     options.decimalSeparator = separator;
     options.csv = args.csv;
-    if (args.csv) {
-        // Spreadsheets in decimal-comma locales separate cells with ';'.
-        // The delimiter may equal the decimal separator: spreadsheets then put
-        // every number that holds it in quotes.
-        options.delimiter = args.delimiter.value_or(separator == ',' ? ';' : ',');
-    }
+    options.table = table;
+    if (args.csv)
+        options.delimiter = CsvDelimiter(args, separator);
     if (args.columns) {
         options.columns = *args.columns;
         Layout layout;
         layout.def = &GetScheme(scheme);
+        layout.table = table;
         layout.headerless = true;
         if (const std::string message = ResolveColumns(options.columns, layout); !message.empty())
             UsageError(message);
@@ -272,7 +338,23 @@ int main(int argc, char** argv)
 
     if (args.columns && !args.tsv && !args.csv)
         UsageError("параметр --columns задаётся только с --tsv или --csv");
+    std::optional<WholeTable> table;
+    if (args.table) {
+        TableFileOptions options;
+        options.scheme = *scheme;
+        options.decimalSeparator = separator;
+        if (IsCsvTableName(*args.table))
+            options.csvDelimiter = CsvDelimiter(args, separator);
+        std::string message;
+        table = LoadTableFile(*args.table, options, message);
+        if (!table) {
+            Complain(message);
+            return kExitUsage;
+        }
+    }
     if (args.tsv || args.csv)
-        return RunBatchCommand(args, *scheme, separator);
+        return RunBatchCommand(args, *scheme, separator, table ? &*table : nullptr);
+    if (table)
+        return RunTableOne(GetScheme(*scheme), *table, args.rest, separator);
     return RunOne(GetScheme(*scheme), args.rest, separator);
 }

@@ -405,6 +405,7 @@ bool PickCell(const WholeTable& table, std::span<const std::string_view> queries
         throw std::invalid_argument("CalculateInTable: wrong number of queries");
     const int firstQuery =
         static_cast<int>(GetScheme(table.GetScheme()).operands.size()) - arguments;
+    pick.picked = false;
     for (int k = 0; k < arguments; ++k) {
         const ReadResult read = ReadValue(queries[k], decimalSeparator);
         if (read.problem != InputProblem::None) {
@@ -414,6 +415,7 @@ bool PickCell(const WholeTable& table, std::span<const std::string_view> queries
         values[k] = read.value;
         pick.lower[k] = PickInterval(table, k, read.value);
     }
+    pick.picked = true;
     return true;
 }
 

@@ -134,6 +134,7 @@ TableAnswer CalculateInTable(const WholeTable& table, std::span<const std::strin
 // The picked cell: for each axis the index of the interval's first node.
 struct TablePick {
     std::array<int, kMaxArguments> lower{};
+    bool picked = false;  // every query read and its interval found
 };
 
 // The faster path of a batch, without building the texts: picks the cell and

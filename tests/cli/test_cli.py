@@ -6,6 +6,7 @@ Run: test_cli.py --calc PATH/tarnela-calc [unittest arguments, e.g. a class name
 """
 import csv
 import io
+import itertools
 import os
 import pty
 import re
@@ -14,6 +15,7 @@ import resource
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -391,6 +393,286 @@ class BatchMatchesSingle(unittest.TestCase):
                         outcomes.add(single[1] if single[1] else "ok")
                     self.assertIn("ok", outcomes)        # the sample is not all problems
                     self.assertGreater(len(outcomes), 2)
+
+
+QUERIES = {scheme: operands[-len(ranges):] for scheme, operands, ranges in (
+    ("1-0", OPERANDS["1-0"], "A"), ("1-1", OPERANDS["1-1"], "AB"), ("2-0", OPERANDS["2-0"], "XB"),
+    ("2-1", OPERANDS["2-1"], "AXB"), ("2-2", OPERANDS["2-2"], "XAYB"))}
+
+
+def single(s):
+    """A field's text as the fields read it (these tests' texts round alike either way)."""
+    return struct.unpack("f", struct.pack("f", float(s.replace(",", "."))))[0]
+
+
+class Table:
+    """A whole table laid out by hand, and the cell a plain walk picks for queries."""
+
+    def __init__(self, scheme, rnd):
+        self.scheme = scheme
+        self.args = QUERIES[scheme]
+        self.nodes = []
+        for _ in self.args:
+            n = rnd.randint(2, 5)
+            start, steps = rnd.uniform(-50, 50), [rnd.uniform(0.5, 20) for _ in range(n - 1)]
+            sign = rnd.choice([1, -1])
+            values = [start]
+            for step in steps:
+                values.append(values[-1] + sign * step)
+            self.nodes.append([f"{v:.3f}".replace(".", ",") for v in values])
+        self.rows_args = {"1-0": 1, "1-1": 1, "2-0": 0, "2-1": 1, "2-2": 2}[scheme]
+        counts = [len(n) for n in self.nodes]
+        self.values = {}
+        for at in itertools.product(*[range(c) for c in counts]):
+            r = rnd.random()
+            self.values[at] = ("" if r < 0.02 else "zz" if r < 0.04 else
+                               f"{rnd.uniform(-900, 900):.2f}".replace(".", ","))
+        self.lay()
+
+    def lay(self):
+        a = self.rows_args
+        cols = self.args[a:]
+        rows, cells = [], {}
+        row_keys = list(itertools.product(*[range(len(self.nodes[k])) for k in range(a)]))
+        col_keys = list(itertools.product(*[range(len(self.nodes[k])) for k in range(a, len(self.args))]))
+        if self.scheme == "1-0":
+            rows = [[self.nodes[0][i], self.values[(i,)]] for i in range(len(self.nodes[0]))]
+            self.header, self.lead = 0, 1
+        else:
+            self.header, self.lead = len(cols), a
+            if len(cols) == 1:
+                rows.append([""] + self.nodes[a])
+            else:
+                nb = len(self.nodes[a + 1])
+                rows.append([""] * a + [self.nodes[a][g] if j == 0 else ""
+                                        for g in range(len(self.nodes[a])) for j in range(nb)])
+                rows.append([""] * a + [self.nodes[a + 1][j] if g == 0 else ""
+                                        for g in range(len(self.nodes[a])) for j in range(nb)])
+            for rk in row_keys:
+                lead = []
+                if a == 1:
+                    lead = [self.nodes[0][rk[0]]]
+                elif a == 2:
+                    lead = [self.nodes[0][rk[0]] if rk[1] == 0 else "",
+                            self.nodes[1][rk[1]] if rk[0] == 0 else ""]
+                rows.append(lead + [self.values[rk + ck] for ck in col_keys])
+        self.rows = rows
+        self.row_keys, self.col_keys = row_keys, col_keys
+
+    def tsv(self):
+        return "".join("\t".join(r) + "\n" for r in self.rows)
+
+    def cell_name(self, at):
+        a = self.rows_args
+        row = self.header + self.row_keys.index(tuple(at[:a]))
+        col = self.lead + self.col_keys.index(tuple(at[a:]))
+        letters = ""
+        col += 1
+        while col:
+            col, rem = divmod(col - 1, 26)
+            letters = chr(65 + rem) + letters
+        return f"{letters}{row + 1}"
+
+    def pick(self, queries):
+        """Per argument the first interval holding the query, else the nearer end one."""
+        lower = []
+        for nodes, q in zip(self.nodes, queries):
+            x, vals = single(q), [single(n) for n in nodes]
+            i = next((i for i in range(len(vals) - 1)
+                      if min(vals[i], vals[i + 1]) <= x <= max(vals[i], vals[i + 1])), None)
+            if i is None:
+                i = 0 if abs(x - vals[0]) < abs(x - vals[-1]) else len(vals) - 2
+            lower.append(i)
+        return lower
+
+    def one_cell(self, queries):
+        """The fields of the picked cell as a one-cell run takes them, and its name."""
+        lower = self.pick(queries)
+        fields = {}
+        ops = OPERANDS[self.scheme]
+        names = iter(ops)
+        for k, i in enumerate(lower):
+            fields[next(names)] = self.nodes[k][i]
+            fields[next(names)] = self.nodes[k][i + 1]
+        value_cells = {}
+        for v in range(2 ** len(lower)):
+            at = tuple(lower[k] + ((v >> (len(lower) - 1 - k)) & 1) for k in range(len(lower)))
+            name = next(names)
+            fields[name] = self.values[at]
+            value_cells[name] = self.cell_name(at)
+        for name, q in zip(self.args, queries):
+            fields[name] = q
+        picked = "; ".join(f"{name} {self.nodes[k][i]}…{self.nodes[k][i + 1]}"
+                           for k, (name, i) in enumerate(zip(self.args, lower)))
+        return fields, value_cells, picked
+
+    def random_queries(self, rnd):
+        out = []
+        for nodes in self.nodes:
+            vals = [single(n) for n in nodes]
+            lo, hi = min(vals), max(vals)
+            r = rnd.random()
+            if r < 0.3:
+                out.append(rnd.choice(nodes))
+            elif r < 0.4:
+                out.append(f"{lo - rnd.uniform(0, 0.0009):.5f}".replace(".", ","))
+            elif r < 0.5:
+                out.append(f"{hi + rnd.uniform(0.0012, 5):.4f}".replace(".", ","))
+            elif r < 0.53:
+                out.append(rnd.choice(["", "q"]))
+            else:
+                out.append(f"{rnd.uniform(lo, hi):.4f}".replace(".", ","))
+        return out
+
+
+def expected_from_one_cell(table, queries):
+    """(result, message, operand, cell) from the one-cell run of the picked cell's texts."""
+    for name, q in zip(table.args, queries):
+        if q == "" or q == "q":   # a query that cannot be read picks no cell
+            return ("", EMPTY if q == "" else NOT_NUMBER, name, "")
+    fields, value_cells, picked = table.one_cell(queries)
+    result, message, operand = calc_one(table.scheme, fields, ",")
+    if operand in value_cells:
+        message += f" Ячейка {value_cells[operand]}."
+    return (result, message, operand, picked)
+
+
+class WholeTables(unittest.TestCase):
+    def write(self, content, suffix=".tsv"):
+        f = tempfile.NamedTemporaryFile(suffix=suffix, delete=False)
+        f.write(content.encode() if isinstance(content, str) else content)
+        f.close()
+        self.addCleanup(os.unlink, f.name)
+        return f.name
+
+    def test_single_queries_are_the_one_cell_run_of_the_picked_cell(self):
+        rnd = random.Random(17)
+        for scheme in OPERANDS:
+            table = Table(scheme, rnd)
+            path = self.write(table.tsv())
+            for _ in range(12):
+                queries = table.random_queries(rnd)
+                with self.subTest(scheme=scheme, queries=queries):
+                    r = run([scheme, f"--table={path}"] +
+                            [f"{n}={q}" for n, q in zip(table.args, queries)])
+                    result, message, operand, _ = expected_from_one_cell(table, queries)
+                    if r.returncode == 0:
+                        self.assertEqual((text(r.stdout), text(r.stderr)), (result + "\n", ""))
+                    elif r.returncode == 1:
+                        self.assertEqual((text(r.stdout), text(r.stderr)),
+                                         ("", f"{operand}: {message}\n"))
+                    else:
+                        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                                         (3, "", message + "\n"))
+                        self.assertEqual(operand, "")
+
+    def test_batch_rows_equal_single_runs_with_the_picked_cell(self):
+        rnd = random.Random(171)
+        for scheme in OPERANDS:
+            table = Table(scheme, rnd)
+            path = self.write(table.tsv())
+            rows = [table.random_queries(rnd) for _ in range(40)]
+            columns = table.args[::-1]          # any order of the query columns
+            src = "\t".join(columns) + "\n" + "".join(
+                "\t".join(dict(zip(table.args, q))[c] for c in columns) + "\n" for q in rows)
+            with self.subTest(scheme=scheme):
+                r = run([scheme, f"--table={path}", "--tsv"], stdin=src.encode())
+                self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+                out = table_of(r.stdout)
+                self.assertEqual(out[0], columns + OUTPUT_COLUMNS + ["Ячейка"])
+                self.assertEqual(len(out), len(rows) + 1)
+                seen = set()
+                for queries, cells in zip(rows, out[1:]):
+                    expected = expected_from_one_cell(table, queries)
+                    self.assertEqual(tuple(cells[len(columns):]), expected, queries)
+                    seen.add(expected[2] or expected[0] != "")
+                    single_run = run([scheme, f"--table={path}"] +
+                                     [f"{n}={q}" for n, q in zip(table.args, queries)])
+                    if single_run.returncode == 0:
+                        self.assertEqual(text(single_run.stdout), cells[len(columns)] + "\n")
+                    elif single_run.returncode == 1:
+                        self.assertEqual(text(single_run.stderr),
+                                         f"{cells[len(columns) + 2]}: {cells[len(columns) + 1]}\n")
+                self.assertIn(True, seen)
+
+    def test_csv_tables_and_csv_batches(self):
+        # a .csv table: cells in quotes, a BOM, CRLF; the delimiter as --csv chooses
+        table = '\ufeff;"10";20\r\n1;"1,5";2\r\n2;3;"4"\r\n'
+        path = self.write(table, suffix=".csv")
+        r = run(["1-1", f"--table={path}", "A=1,5", "B=15"])
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)), (0, "2,63\n", ""))
+        for args, delimiter in ((["--csv"], ";"), (["--csv=|"], "|")):
+            with self.subTest(args=args):
+                path = self.write(table.replace(";", delimiter), suffix=".csv")
+                r = run(["1-1", f"--table={path}", *args],
+                        stdin=f"B{delimiter}A\n15{delimiter}1,5\n30{delimiter}1\n".encode())
+                self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+                cell = "A 1…2; B 10…20"
+                if delimiter == ";":
+                    cell = f'"{cell}"'   # quoted only where the delimiter is in it
+                d = delimiter
+                self.assertEqual(text(r.stdout),
+                                 f"B{d}A{d}V{d}Сообщение{d}Операнд{d}Ячейка\n"
+                                 f"15{d}1,5{d}2,63{d}{d}{d}{cell}\n"
+                                 f"30{d}1{d}{d}{OUT_OF_RANGE}{d}B{d}{cell}\n")
+        # cells as a spreadsheet shows them: grouping and percent, in the table and the queries
+        shown = self.write("\t1 000\t2 000\n1\t10%\t20%\n2\t30%\t40%\n")
+        r = run(["1-1", f"--table={shown}", "--tsv"], stdin="A\tB\n1,5\t1 500\n".encode())
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                         (0, "A\tB\tV\tСообщение\tОперанд\tЯчейка\n"
+                             "1,5\t1 500\t0,25\t\t\tA 1…2; B 1000…2000\n", ""))
+        # a .tsv name is TSV whatever the batch is
+        tsv = self.write("\t10\t20\n1\t1,5\t2\n2\t3\t4\n")
+        r = run(["1-1", f"--table={tsv}", "--csv", "--columns=A,B"], stdin=b"1,5;15\n")
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                         (0, '1,5;15;2,63;;;"A 1…2; B 10…20"\n', ""))
+
+    def test_malformed_tables_are_refused_before_any_query(self):
+        cases = [  # (scheme, table, cell named)
+            ("1-0", "1\t10\n", "A2"),
+            ("1-0", "1\t10\n2\t20\n2\t30\n", "A3"),
+            ("1-1", "\t1\t2\n1\t1\t2\n2\tx\n", "C3"),
+            ("2-0", "1\t\t2\t\n10\t20\t10\t21\n1\t2\t3\t4\n", "D2"),
+            ("2-1", "x\t1\t\t2\t\n\t10\t20\t\t\n1\t1\t2\t3\t4\n2\t1\t2\t3\t4\n", "A1"),
+            ("2-2", "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n", "A5"),
+            ("1-0", "", "A1"),
+        ]
+        for scheme, content, cell in cases:
+            path = self.write(content)
+            queries = " ".join(f"{n}=1" for n in QUERIES[scheme]).split()
+            for args, stdin in ((queries, None), (["--tsv"], ("\t".join(QUERIES[scheme]) + "\n1\n").encode())):
+                with self.subTest(scheme=scheme, table=content, args=args):
+                    r = run([scheme, f"--table={path}", *args], stdin=stdin)
+                    self.assertEqual((r.returncode, text(r.stdout)), (2, ""))
+                    self.assertRegex(text(r.stderr),
+                                     rf"^tarnela-calc: таблица «{re.escape(path)}»: Ячейка {cell}: .+\.\n$")
+        path = self.write('1;10\n2;2"0\n', suffix=".csv")
+        r = run(["1-0", f"--table={path}", "A=1"])
+        self.assertEqual((r.returncode, text(r.stdout)), (2, ""))
+        self.assertIn("Ячейка B2", text(r.stderr))
+
+    def test_usage_and_file_errors(self):
+        path = self.write("1\t10\n2\t20\n")
+        big = self.write(b"")
+        os.truncate(big, (64 << 20) + 1)
+        cases = [  # (arguments, stdin, text of the message)
+            (["1-0", f"--table={path}", "V1=5", "A=1"], None, "«V1»"),
+            (["1-0", f"--table={path}", "--tsv"], b"A1_1\tA\n", "«A1_1»"),
+            (["1-0", f"--table={path}", "--tsv", "--columns=A,V2"], b"", "«V2»"),
+            (["1-0", f"--table={path}", f"--table={path}", "A=1"], None, "--table"),
+            (["1-0", "--table=", "A=1"], None, "--table"),
+            (["1-0", f"--table={path}.missing", "A=1"], None, f"{path}.missing"),
+            (["1-0", f"--table={big}", "A=1"], None, "64 МиБ"),
+        ]
+        for args, stdin, shown in cases:
+            with self.subTest(args=args):
+                r = run(args, stdin=stdin)
+                self.assertEqual((r.returncode, text(r.stdout)), (2, ""))
+                self.assertIn(shown, text(r.stderr))
+        # the table's texts meet the arithmetic as typed ones do
+        fault = self.write("0\t0,002\n3E38\t0,0020001\n")
+        r = run(["1-0", f"--table={fault}", "A=1"])
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)), (3, "", OVERFLOW + "\n"))
 
 
 class Streaming(unittest.TestCase):
