@@ -347,7 +347,7 @@ void TfMain::nInter22Click() { ShowScheme(Scheme::S22); }
 void TfMain::nQuitClick() { Application->Terminate(); }
 
 void TfMain::nTableClick() {
-    if (!table_) table_ = new TfTable(this);
+    if (!table_) table_ = std::make_unique<TfTable>(this);
     table_->ShowScheme(CurrentScheme());
     table_->Open();
 }

@@ -49,7 +49,7 @@ public:
     QLineEdit* FieldNamed(QStringView objectName);
 
     // The table window, made when first opened (nullptr until then).
-    TfTable* TableWindow() const { return table_; }
+    TfTable* TableWindow() const { return table_.get(); }
 
     // Event handlers, bound in the constructor. A handler may throw: the
     // connections run them under tarnela::Guard.
@@ -124,7 +124,7 @@ private:
     };
     std::array<PanelState, tarnela::kAllSchemes.size()> panels_;
     bool centred_ = false;
-    TfTable* table_ = nullptr;
+    std::unique_ptr<TfTable> table_;
     tarnela::BlockPasteFilter* blockPaste_ = nullptr;  // watches each panel's editable fields
     // The message of the last block that did not fit, cleared by one that does.
     QString pasteMessage_;

@@ -95,7 +95,7 @@ QString TfTable::Hint(Scheme scheme) {
            QStringLiteral("\nУзлы каждого аргумента — по возрастанию или по убыванию, не меньше двух.");
 }
 
-TfTable::TfTable(TfMain* owner) : QDialog(owner), ui(std::make_unique<Ui::TfTable>()), owner_(owner) {
+TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTable>()), owner_(owner) {
     // The main window's font and colours, set before the controls are made.
     setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
     QPalette window = palette();
@@ -106,11 +106,14 @@ TfTable::TfTable(TfMain* owner) : QDialog(owner), ui(std::make_unique<Ui::TfTabl
     setPalette(window);
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
-    // A window of its own beside the main one: minimised and closed on its
-    // own, never modal.
+    // A window of its own beside the main one, not kept above it (the main
+    // window's panel must be reachable while it is open): minimised and
+    // closed on its own, never modal.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
+    // Closing the main window still ends the program with this one open.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     queryFields_ = {ui->edAA, ui->edA, ui->edBB, ui->edB};
     queryLabels_ = {ui->labAA, ui->labA, ui->labBB, ui->labB};
@@ -345,4 +348,8 @@ void TfTable::bToPanelClick() {
     // The panel's result waits for its own press.
     if (QLineEdit* result = owner_->Field(scheme_, u"V")) result->setText(QString());
     SetStatusText(QStringLiteral("Ячейка и запросы перенесены в панель схемы %1.").arg(FromView(def.name)));
+    // The main window comes to the front to show them; Ctrl+T there brings
+    // this window back.
+    owner_->raise();
+    owner_->activateWindow();
 }
