@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the program and writes a picture of each of the five schemes of the
 # main window to docs/screenshots/ (one of them with a message in the status
-# bar, the others with a result), and two of spreadsheet blocks pasted into a
-# panel. The window is drawn on a virtual X display.
+# bar, the others with a result), two of spreadsheet blocks pasted into a
+# panel, and three of the table window (empty with its hint, a 1-1 and a 2-2
+# table with the picked cell marked). The windows are drawn on a virtual X
+# display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh

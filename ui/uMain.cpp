@@ -39,6 +39,7 @@
 #include "SpreadsheetBlock.h"
 #include "SysUtils.h"
 #include "uAbout.h"
+#include "uTable.h"
 
 using namespace tarnela;
 namespace ml = tarnela::mainlayout;
@@ -184,6 +185,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         const SchemeEntry& entry = Entry(scheme);
         command(ui.get()->*entry.menuItem, ui.get()->*entry.toolButton, entry.click);
     }
+    command(ui->nTable, ui->tbTable, &TfMain::nTableClick);
     command(ui->N4, ui->tbAbout, &TfMain::tbAboutClick);
     // The gap before the About button has a width of its own, not the style's.
     for (QAction* action : ui->ToolBar1->actions())
@@ -352,6 +354,8 @@ void TfMain::ShowScheme(Scheme scheme) {
     const SchemeEntry& entry = Entry(scheme);
     SetClientSize(entry.outerWidth - ml::kFrameWidth, entry.outerHeight - ml::kFrameHeight);
     ui->bInterpolate->move(entry.buttonLeft, entry.buttonTop);
+    // The table window follows: it shows the table of the scheme shown here.
+    if (table_) table_->ShowScheme(scheme);
 }
 
 void TfMain::nInter10Click() { ShowScheme(Scheme::S10); }
@@ -361,6 +365,12 @@ void TfMain::nInter21Click() { ShowScheme(Scheme::S21); }
 void TfMain::nInter22Click() { ShowScheme(Scheme::S22); }
 
 void TfMain::nQuitClick() { Application->Terminate(); }
+
+void TfMain::nTableClick() {
+    if (!table_) table_ = std::make_unique<TfTable>(this);
+    table_->ShowScheme(CurrentScheme());
+    table_->Open();
+}
 
 void TfMain::tbAboutClick() {
     if (fAbout) fAbout->ShowModal();

@@ -26,6 +26,8 @@ namespace Ui {
 class TfMain;
 }
 
+class TfTable;
+
 class TfMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -47,6 +49,9 @@ public:
     // The same by the field's object name ("ed20_B1").
     QLineEdit* FieldNamed(QStringView objectName);
 
+    // The table window, made when first opened (nullptr until then).
+    TfTable* TableWindow() const { return table_.get(); }
+
     // Event handlers, bound in the constructor. A handler may throw: the
     // connections run them under tarnela::Guard.
     void nInter10Click();
@@ -56,6 +61,7 @@ public:
     void nInter22Click();
     void nQuitClick();
     void tbAboutClick();
+    void nTableClick();
     void bInterpolateClick();
 
     void ed20_B1Change();
@@ -120,6 +126,7 @@ private:
     };
     std::array<PanelState, tarnela::kAllSchemes.size()> panels_;
     bool centred_ = false;
+    std::unique_ptr<TfTable> table_;
     tarnela::BlockPasteFilter* blockPaste_ = nullptr;  // watches each panel's editable fields
     // The message of the last block that did not fit, cleared by one that does.
     QString pasteMessage_;

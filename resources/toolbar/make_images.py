@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the six 16x16 toolbar images (run it again after changing a picture).
+"""Draws the seven 16x16 toolbar images (run it again after changing a picture).
 
 Each scheme image shows the scheme's name in a small pixel font under one
 coloured block per argument, coloured as the window colours the argument's
 fields: blue-grey for the outer arguments (AA, BB), yellow for the inner ones
-(A, B). The About image is the usual round "i" sign.
+(A, B). The table image is a small grid with its node row and node column in
+those colours and the picked cell framed. The About image is the usual round
+"i" sign.
 """
 import struct
 import zlib
@@ -58,6 +60,28 @@ def scheme_image(label, kinds):
     return img
 
 
+def table_image():
+    img = blank()
+    white = (255, 255, 255, 255)
+    picked = (0xC0, 0x20, 0x20, 255)
+    # A grid of 3x3 cells, 3x3 pixels inside, lines 1 pixel wide at 1, 5, 9
+    # and 13: the top row holds the B nodes, the left column the A nodes (in
+    # the inner arguments' yellow), the rest values.
+    lines = (1, 5, 9, 13)
+    for y in range(1, 14):
+        for x in range(1, 14):
+            if y in lines or x in lines:
+                img[y][x] = INK
+                continue
+            row, col = (y - 2) // 4, (x - 2) // 4
+            img[y][x] = INNER if (row == 0) != (col == 0) else white
+    # The picked cell, the lower right value, framed in red.
+    for i in range(9, 14):
+        for y, x in ((9, i), (13, i), (i, 9), (i, 13)):
+            img[y][x] = picked
+    return img
+
+
 def about_image():
     img = blank()
     blue = (0x2A, 0x5C, 0xAA, 255)
@@ -93,4 +117,5 @@ if __name__ == "__main__":
     here = Path(__file__).resolve().parent
     for name, (label, kinds) in SCHEMES.items():
         write_png(here / f"{name}.png", scheme_image(label, kinds))
+    write_png(here / "table.png", table_image())
     write_png(here / "about.png", about_image())

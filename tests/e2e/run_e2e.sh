@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the end-to-end keyboard test: a virtual X display, a D-Bus session for
-# the accessibility bus, then the Python driver (Debian's python3, which has
-# the GObject bindings of the accessibility library).
-#   run_e2e.sh <tarnela program> [check names...]
+# Runs an end-to-end test: a virtual X display, a D-Bus session for the
+# accessibility bus, then the Python driver (Debian's python3, which has the
+# GObject bindings of the accessibility library): test_keyboard.py, or the
+# driver named by TARNELA_E2E_DRIVER.
+#   run_e2e.sh <tarnela program> [driver arguments...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
@@ -13,4 +14,4 @@ trap 'rm -rf "$HOME"' EXIT
 export XDG_RUNTIME_DIR=$HOME/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-  dbus-run-session -- /usr/bin/python3 "$here/test_keyboard.py" "$@"
+  dbus-run-session -- /usr/bin/python3 "$here/${TARNELA_E2E_DRIVER:-test_keyboard.py}" "$@"

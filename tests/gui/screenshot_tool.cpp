@@ -1,22 +1,30 @@
 // Fills the main window with sample data, scheme by scheme, and saves a
 // picture of the window (menu bar included) for each: scheme-1-0.png ...
 // scheme-2-2.png in the folder given as the only argument; then two of
-// pasted spreadsheet blocks, block-paste-2-2.png and block-paste-misfit.png.
+// pasted spreadsheet blocks, block-paste-2-2.png and block-paste-misfit.png;
+// then the table window: empty with its hint (table-empty.png), and a 1-1
+// and a 2-2 table pasted and calculated, the picked cell marked
+// (table-1-1.png, table-2-2.png).
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "Application.h"
 #include "FormatSettings.h"
+#include "TableGrid.h"
+#include "TableSamples.h"
 #include "uMain.h"
+#include "uTable.h"
 
 namespace {
 
@@ -60,6 +68,35 @@ bool Save(const QDir& out, const char* file) {
         return false;
     }
     std::printf("%s  status: \"%s\"\n", qPrintable(path), qPrintable(fMain->StatusText()));
+    return true;
+}
+
+// Pastes a table into the table window's grid at A1, types the queries and
+// presses "Интерполировать".
+void TableSample(const QString& table, const QStringList& queries) {
+    TfTable* t = fMain->TableWindow();
+    tarnela::TableGridView* grid = t->Grid();
+    QApplication::clipboard()->setText(table);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+    const QStringList names{"AA", "A", "BB", "B"};
+    int next = 0;
+    for (const QString& name : names) {
+        QLineEdit* field = t->Field(name);
+        if (field->isVisible()) field->setText(queries.value(next++));
+    }
+    t->findChild<QPushButton*>(QStringLiteral("bInterpolate"))->click();
+}
+
+bool SaveTable(const QDir& out, const char* file) {
+    QTest::qWait(80);
+    const QString path = out.filePath(QString::fromLatin1(file));
+    if (!fMain->TableWindow()->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s  status: \"%s\"\n", qPrintable(path), qPrintable(fMain->TableWindow()->StatusText()));
     return true;
 }
 
@@ -133,5 +170,29 @@ int main(int argc, char* argv[]) {
     fMain->nInter10Click();
     PasteInto("ed10_A1_1", QStringLiteral("1\t10\t100\n2\t20\t200\n3\t30\t300\n"));
     if (!Save(out, "block-paste-misfit.png")) ++failures;
+
+    // The table window: the hint over an empty 2-2 grid, then real-looking
+    // tables (a property over temperature and pressure) with their answers.
+    fMain->nInter22Click();
+    fMain->nTableClick();
+    if (!QTest::qWaitForWindowExposed(fMain->TableWindow())) return 1;
+    fMain->TableWindow()->resize(720, 470);
+    if (!SaveTable(out, "table-empty.png")) ++failures;
+    const QChar sep = QLatin1Char(tarnela::DecimalSeparator());
+    auto property = [](const std::vector<double>& at) {
+        // A smooth made-up property: three decimals, as handbooks print them.
+        double v = 1.0;
+        for (std::size_t i = 0; i < at.size(); ++i) v += (0.013 + 0.004 * double(i)) * at[i] + 0.0007 * at[i] * at[i];
+        return std::round(v * 1000) / 1000;
+    };
+    fMain->nInter11Click();
+    TableSample(guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep, property),
+                {QStringLiteral("47") + sep + QStringLiteral("5"), QStringLiteral("7")});
+    if (!SaveTable(out, "table-1-1.png")) ++failures;
+    fMain->nInter22Click();
+    TableSample(guitest::TableText(tarnela::Scheme::S22, {{1, 2, 3}, {0, 25, 50}, {10, 20, 30}, {0, 5, 10}}, sep, property),
+                {QStringLiteral("2") + sep + QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("26"),
+                 QStringLiteral("7") + sep + QStringLiteral("5")});
+    if (!SaveTable(out, "table-2-2.png")) ++failures;
     return failures == 0 ? 0 : 1;
 }

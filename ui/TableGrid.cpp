@@ -1,0 +1,462 @@
+#include "TableGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTextOption>
+#include <QUndoCommand>
+
+#include <algorithm>
+#include <string>
+
+#include "Application.h"
+#include "FieldInput.h"
+#include "FormatSettings.h"
+#include "MainLayout.h"
+#include "SpreadsheetCell.h"
+
+namespace tarnela {
+
+namespace {
+
+// One change of the sheet's texts: a typed cell, a paste or a Delete.
+class CellsCommand final : public QUndoCommand {
+public:
+    CellsCommand(TableModel& model, std::vector<TableModel::Change> changes, const QString& text)
+        : QUndoCommand(text), model_(model), changes_(std::move(changes)) {}
+    void redo() override { model_.Apply(changes_, false); }
+    void undo() override { model_.Apply(changes_, true); }
+
+private:
+    TableModel& model_;
+    std::vector<TableModel::Change> changes_;
+};
+
+// A cell copied from a spreadsheet becomes the text a field would hold:
+// "1 012,5" -> "1012,5", "10%" -> "0,1", as the panels' block paste reads it.
+QString FieldTextOfCell(const std::string& cell, char separator) {
+    return QString::fromStdString(CellToFieldText(cell, separator, CellSource::Clipboard));
+}
+
+}  // namespace
+
+QString ColumnName(int column) {
+    QString name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+// --- the model --------------------------------------------------------------
+
+TableModel::TableModel(QObject* parent)
+    : QAbstractTableModel(parent), cells_(static_cast<std::size_t>(kRows) * kColumns) {}
+
+int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kRows; }
+int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QString TableModel::Text(int row, int column) const {
+    return cells_[static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)];
+}
+
+const TableModel::Mark* TableModel::MarkAt(int row, int column) const {
+    for (const Mark& mark : marks_)
+        if (mark.cell.row == row && mark.cell.column == column) return &mark;
+    return nullptr;
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return Text(index.row(), index.column());
+    case Qt::BackgroundRole:
+        if (const Mark* mark = MarkAt(index.row(), index.column())) return QColor(mark->colour);
+        return {};
+    case Qt::ForegroundRole:
+        // Black on every colour, as in the panels' fields.
+        return QColor(mainlayout::kTextColour);
+    case kPickedRole:
+        return MarkAt(index.row(), index.column()) != nullptr;
+    default:
+        return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::DisplayRole) return orientation == Qt::Horizontal ? ColumnName(section) : QString::number(section + 1);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    const QString text = value.toString();
+    const int cell = index.row() * kColumns + index.column();
+    if (cells_[static_cast<std::size_t>(cell)] == text) return true;
+    Push({{cell, cells_[static_cast<std::size_t>(cell)], text}},
+         QStringLiteral("ввод в ячейку %1%2").arg(ColumnName(index.column())).arg(index.row() + 1));
+    return true;
+}
+
+void TableModel::Push(std::vector<Change> changes, const QString& what) {
+    if (changes.empty()) return;
+    history_.push(new CellsCommand(*this, std::move(changes), what));
+}
+
+void TableModel::Apply(const std::vector<Change>& changes, bool undo) {
+    int top = kRows, left = kColumns, bottom = -1, right = -1;
+    for (const Change& change : changes) {
+        QString& text = cells_[static_cast<std::size_t>(change.cell)];
+        const QString& next = undo ? change.before : change.after;
+        filled_ += int(!next.isEmpty()) - int(!text.isEmpty());
+        text = next;
+        const int row = change.cell / kColumns, column = change.cell % kColumns;
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+        left = std::min(left, column);
+        right = std::max(right, column);
+    }
+    if (bottom < 0) return;
+    // The picked cell no longer stands for what the sheet holds.
+    ClearMarks();
+    emit dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
+    emit edited();
+}
+
+Block TableModel::UsedBlock() const {
+    int rows = 0, columns = 0;
+    if (filled_ > 0) {
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column)
+                if (!Text(row, column).isEmpty()) {
+                    rows = row + 1;
+                    columns = std::max(columns, column + 1);
+                }
+    }
+    Block block(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        auto& cells = block[static_cast<std::size_t>(row)];
+        cells.reserve(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) cells.push_back(Text(row, column).toStdString());
+    }
+    return block;
+}
+
+bool TableModel::Paste(int row, int column, const std::vector<std::vector<QString>>& block) {
+    std::vector<Change> changes;
+    for (std::size_t r = 0; r < block.size(); ++r) {
+        for (std::size_t c = 0; c < block[r].size(); ++c) {
+            const int y = row + int(r), x = column + int(c);
+            if (y >= kRows || x >= kColumns) {
+                if (!block[r][c].isEmpty()) return false;
+                continue;  // the empty edge of a copied range
+            }
+            const int cell = y * kColumns + x;
+            if (cells_[static_cast<std::size_t>(cell)] != block[r][c])
+                changes.push_back({cell, cells_[static_cast<std::size_t>(cell)], block[r][c]});
+        }
+    }
+    Push(std::move(changes), QStringLiteral("вставка"));
+    return true;
+}
+
+void TableModel::Clear(const QModelIndexList& cells) {
+    std::vector<Change> changes;
+    for (const QModelIndex& index : cells) {
+        const int cell = index.row() * kColumns + index.column();
+        if (!cells_[static_cast<std::size_t>(cell)].isEmpty())
+            changes.push_back({cell, cells_[static_cast<std::size_t>(cell)], QString()});
+    }
+    Push(std::move(changes), QStringLiteral("удаление"));
+}
+
+void TableModel::SetMarks(std::vector<Mark> marks) {
+    ClearMarks();
+    marks_ = std::move(marks);
+    for (const Mark& mark : marks_) {
+        const QModelIndex at = index(mark.cell.row, mark.cell.column);
+        emit dataChanged(at, at, {Qt::BackgroundRole, kPickedRole});
+    }
+}
+
+void TableModel::ClearMarks() {
+    const std::vector<Mark> old = std::exchange(marks_, {});
+    for (const Mark& mark : old) {
+        const QModelIndex at = index(mark.cell.row, mark.cell.column);
+        emit dataChanged(at, at, {Qt::BackgroundRole, kPickedRole});
+    }
+}
+
+// --- the delegate -----------------------------------------------------------
+
+TableCellDelegate::TableCellDelegate(NumericFieldInput* input, QObject* parent)
+    : QStyledItemDelegate(parent), input_(input) {}
+
+QWidget* TableCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setObjectName(QStringLiteral("edCell"));
+        // Typing into a cell passes the same filter as typing into a field.
+        if (input_) input_->Watch(edit);
+        // Installed last, seen first: Enter ends the typing here.
+        edit->installEventFilter(const_cast<TableCellDelegate*>(this));
+    }
+    return editor;
+}
+
+bool TableCellDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter keeps the text and ends the typing, and goes no further:
+            // the window would take it for its Interpolate button.
+            auto* editor = static_cast<QWidget*>(watched);
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem plain = option;
+    // A picked cell shows its own colour even while selected.
+    if (index.data(TableModel::kPickedRole).toBool()) plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    if (!index.data(TableModel::kPickedRole).toBool()) return;
+    painter->save();
+    QPen pen(QColor(mainlayout::kTextColour));
+    pen.setWidth(2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+}
+
+// --- the view ---------------------------------------------------------------
+
+TableGridView::TableGridView(QWidget* parent) : QTableView(parent) {
+    // Tab moves on to the query fields, as everywhere else in the window.
+    setTabKeyNavigation(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    horizontalHeader()->setDefaultSectionSize(64);
+    horizontalHeader()->setMinimumSectionSize(24);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+TableModel* TableGridView::Sheet() const { return qobject_cast<TableModel*>(model()); }
+
+void TableGridView::setModel(QAbstractItemModel* model) {
+    if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { UpdateHint(); });
+        if (!currentIndex().isValid()) setCurrentIndex(model->index(0, 0));
+    }
+    UpdateHint();
+}
+
+void TableGridView::SetHint(const QString& hint) {
+    hint_ = hint;
+    UpdateHint();
+}
+
+void TableGridView::UpdateHint() {
+    // A screen reader gets the hint as the grid's description while it shows.
+    const TableModel* sheet = Sheet();
+    setAccessibleDescription(sheet && sheet->IsEmpty() ? hint_ : QString());
+    viewport()->update();
+}
+
+void TableGridView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const TableModel* sheet = Sheet();
+    if (!sheet || !sheet->IsEmpty() || hint_.isEmpty()) return;
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    // Over the cells from B2 on, so that A1 stays clear to paste into. The
+    // picture of the layout is aligned by TABs, one cell's width apart.
+    const int margin = metrics.height();
+    const QRect area = viewport()->rect().adjusted(columnWidth(0) + margin / 2, rowHeight(0) + margin / 2, -margin, -margin);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTabStopDistance(metrics.horizontalAdvance(QStringLiteral("AA00")) + metrics.averageCharWidth() * 2);
+    const QRectF bounds = painter.boundingRect(QRectF(area), hint_, option);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.drawRect(bounds.adjusted(-margin / 2, -margin / 2, margin / 2, margin / 2));
+    painter.setPen(QColor(0x70, 0x70, 0x70));
+    painter.drawText(QRectF(area), hint_, option);
+}
+
+void TableGridView::CommitEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TableGridView::SelectCell(CellRef cell) {
+    TableModel* sheet = Sheet();
+    if (!sheet || cell.row < 0 || cell.row >= TableModel::kRows || cell.column < 0 || cell.column >= TableModel::kColumns)
+        return;
+    const QModelIndex at = sheet->index(cell.row, cell.column);
+    setCurrentIndex(at);
+    selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+    scrollTo(at, QAbstractItemView::EnsureVisible);
+}
+
+void TableGridView::PasteClipboard() {
+    TableModel* sheet = Sheet();
+    if (!sheet) return;
+    CommitEdit();
+    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    if (text.empty()) return;
+    Block block = IsBlockText(text) ? ParseBlock(text) : Block{{text}};
+    const char separator = DecimalSeparator();
+    std::vector<std::vector<QString>> cells(block.size());
+    std::size_t widest = 0;
+    for (std::size_t r = 0; r < block.size(); ++r) {
+        cells[r].reserve(block[r].size());
+        for (const std::string& cell : block[r]) cells[r].push_back(FieldTextOfCell(cell, separator));
+        widest = std::max(widest, cells[r].size());
+    }
+    QModelIndex at = currentIndex();
+    if (!at.isValid()) at = sheet->index(0, 0);
+    if (!sheet->Paste(at.row(), at.column(), cells)) {
+        int misfits = 0;
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            for (std::size_t c = 0; c < cells[r].size(); ++c)
+                if ((at.row() + int(r) >= TableModel::kRows || at.column() + int(c) >= TableModel::kColumns) &&
+                    !cells[r][c].isEmpty())
+                    ++misfits;
+        if (message_) message_(QString::fromStdString(BlockMisfitMessage(misfits)));
+        return;
+    }
+    // The block pasted is selected, as a spreadsheet shows it.
+    const int bottom = std::min(TableModel::kRows, at.row() + int(cells.size())) - 1;
+    const int right = std::min(TableModel::kColumns, at.column() + int(std::max<std::size_t>(widest, 1))) - 1;
+    selectionModel()->select(QItemSelection(at, sheet->index(std::max(bottom, at.row()), std::max(right, at.column()))),
+                             QItemSelectionModel::ClearAndSelect);
+    if (message_) message_(QString());
+}
+
+void TableGridView::CopySelection() const {
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty() || !Sheet()) return;
+    int top = TableModel::kRows, left = TableModel::kColumns, bottom = 0, right = 0;
+    for (const QModelIndex& index : selected) {
+        top = std::min(top, index.row());
+        bottom = std::max(bottom, index.row());
+        left = std::min(left, index.column());
+        right = std::max(right, index.column());
+    }
+    QString text;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            if (column > left) text += u'\t';
+            if (selectionModel()->isSelected(Sheet()->index(row, column))) text += Sheet()->Text(row, column);
+        }
+        text += u'\n';
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TableGridView::ClearSelectedCells() {
+    if (TableModel* sheet = Sheet()) sheet->Clear(selectionModel()->selectedIndexes());
+}
+
+void TableGridView::keyPressEvent(QKeyEvent* event) {
+    bool handled = true;
+    Guard([&] {
+        TableModel* sheet = Sheet();
+        if (!sheet) {
+            handled = false;
+        } else if (event->matches(QKeySequence::Paste)) {
+            PasteClipboard();
+        } else if (event->matches(QKeySequence::Copy)) {
+            CopySelection();
+        } else if (event->matches(QKeySequence::Cut)) {
+            CopySelection();
+            ClearSelectedCells();
+        } else if (event->matches(QKeySequence::Undo)) {
+            sheet->History().undo();
+        } else if (event->matches(QKeySequence::Redo)) {
+            sheet->History().redo();
+        } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+            // X11 gives Delete the text "\x7f": it must not start typing it into the cell.
+            ClearSelectedCells();
+        } else {
+            handled = false;
+        }
+    });
+    if (!handled) QTableView::keyPressEvent(event);
+}
+
+void TableGridView::contextMenuEvent(QContextMenuEvent* event) {
+    TableModel* sheet = Sheet();
+    if (!sheet) return;
+    QPoint where = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // A right click outside the selection moves the current cell there
+        // first (the click comes through the viewport, in its coordinates).
+        const QModelIndex at = indexAt(event->pos());
+        if (at.isValid() && !selectionModel()->isSelected(at)) SelectCell({at.row(), at.column()});
+    } else if (currentIndex().isValid()) {
+        // The Menu key: the menu opens at the current cell.
+        where = viewport()->mapToGlobal(visualRect(currentIndex()).center());
+    }
+    // Shown without waiting, and gone once closed, as a field's own menu.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("TableMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(font());
+    auto add = [&](const char* name, const QString& text, QKeySequence::StandardKey key, bool enabled, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [handler] { Guard(handler); });
+    };
+    const bool any = !selectionModel()->selectedIndexes().isEmpty();
+    add("edit-undo", QStringLiteral("Отменить"), QKeySequence::Undo, sheet->History().canUndo(),
+        [sheet] { sheet->History().undo(); });
+    add("edit-redo", QStringLiteral("Повторить"), QKeySequence::Redo, sheet->History().canRedo(),
+        [sheet] { sheet->History().redo(); });
+    menu->addSeparator();
+    add("edit-cut", QStringLiteral("Вырезать"), QKeySequence::Cut, any, [this] {
+        CopySelection();
+        ClearSelectedCells();
+    });
+    add("edit-copy", QStringLiteral("Копировать"), QKeySequence::Copy, any, [this] { CopySelection(); });
+    add("edit-paste", QStringLiteral("Вставить"), QKeySequence::Paste,
+        !QGuiApplication::clipboard()->text().isEmpty(), [this] { PasteClipboard(); });
+    add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any, [this] { ClearSelectedCells(); });
+    menu->addSeparator();
+    add("select-all", QStringLiteral("Выделить всё"), QKeySequence::SelectAll, true, [this] { selectAll(); });
+    menu->popup(where);
+}
+
+}  // namespace tarnela

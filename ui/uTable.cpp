@@ -1,0 +1,355 @@
+#include "uTable.h"
+
+#include "ui_uTable.h"
+
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <string_view>
+
+#include "Application.h"
+#include "Centring.h"
+#include "FieldAdapter.h"
+#include "FieldInput.h"
+#include "FieldMenu.h"
+#include "Fonts.h"
+#include "FormatSettings.h"
+#include "Functions.h"
+#include "MainLayout.h"
+#include "SysUtils.h"
+#include "TableGrid.h"
+#include "uMain.h"
+
+using namespace tarnela;
+namespace ml = tarnela::mainlayout;
+
+namespace {
+
+constexpr std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The query operands in the order of the window's fields.
+constexpr std::string_view kQueries[] = {"AA", "A", "BB", "B"};
+
+int QueryIndex(std::string_view operand) {
+    for (std::size_t i = 0; i < std::size(kQueries); ++i)
+        if (kQueries[i] == operand) return static_cast<int>(i);
+    return -1;
+}
+
+bool IsOuter(std::string_view operand) { return operand.starts_with("AA") || operand.starts_with("BB"); }
+bool IsValue(std::string_view operand) { return operand.starts_with('V'); }
+
+// The colour a field of the operand has in the panels: the outer arguments'
+// blue-grey, the inner ones' yellow, values on white.
+QRgb RoleColour(std::string_view operand) {
+    if (IsValue(operand)) return 0xFFFFFF;
+    return IsOuter(operand) ? ml::kOuterArgumentColour : ml::kInnerArgumentColour;
+}
+
+void SetBase(QLineEdit* edit, QRgb colour) {
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, QColor(colour));
+    palette.setColor(QPalette::Text, QColor(ml::kTextColour));
+    edit->setPalette(palette);
+}
+
+// What the hint of an empty grid says for each scheme: where the nodes go,
+// with a small picture of the layout (TAB-aligned).
+const char* const kLayouts[] = {
+    // 1-0
+    "Столбец A — узлы A, столбец B — значения:\n"
+    "A1\tV1\nA2\tV2\n…\t…",
+    // 1-1
+    "Строка 1 — пустая ячейка, затем узлы B; в каждой следующей строке — узел A, затем значения:\n"
+    "\tB1\tB2\t…\nA1\tV11\tV12\t…\nA2\tV21\tV22\t…\n…",
+    // 2-0
+    "Строка 1 — узлы BB, каждый над первым столбцом своей группы; строка 2 — узлы B, в каждой группе те же; "
+    "строка 3 — значения:\n"
+    "BB1\t\t…\tBB2\t\t…\nB1\tB2\t…\tB1\tB2\t…\nV\tV\t…\tV\tV\t…",
+    // 2-1
+    "Как в схеме 2-0, но со столбцом узлов A слева: строки 1 и 2 начинаются с пустой ячейки, "
+    "в каждой следующей строке — узел A, затем значения:\n"
+    "\tBB1\t\t…\tBB2\t…\n\tB1\tB2\t…\tB1\t…\nA1\tV\tV\t…\tV\t…\nA2\tV\tV\t…\tV\t…\n…",
+    // 2-2
+    "Как в схеме 2-1, но с двумя столбцами слева: в столбце A — узлы AA, каждый в первой строке своей группы, "
+    "в столбце B — узлы A, в каждой группе те же:\n"
+    "\t\tBB1\t\t…\tBB2\t…\n\t\tB1\tB2\t…\tB1\t…\nAA1\tA1\tV\tV\t…\tV\t…\n\tA2\tV\tV\t…\tV\t…\n"
+    "AA2\tA1\tV\tV\t…\tV\t…\n…",
+};
+
+}  // namespace
+
+QString TfTable::Hint(Scheme scheme) {
+    return QStringLiteral("Вставьте сюда таблицу схемы %1 из электронной таблицы, начиная с ячейки A1 (Ctrl+V).\n")
+               .arg(FromView(GetScheme(scheme).name)) +
+           QString::fromUtf8(kLayouts[IndexOf(scheme)]) +
+           QStringLiteral("\nУзлы каждого аргумента — по возрастанию или по убыванию, не меньше двух.");
+}
+
+TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTable>()), owner_(owner) {
+    // The main window's font and colours, set before the controls are made.
+    setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
+    QPalette window = palette();
+    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
+    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
+    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
+    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
+    setPalette(window);
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("TfTable"));
+    // A window of its own beside the main one, not kept above it (the main
+    // window's panel must be reachable while it is open): minimised and
+    // closed on its own, never modal.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+    // Closing the main window still ends the program with this one open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    queryFields_ = {ui->edAA, ui->edA, ui->edBB, ui->edB};
+    queryLabels_ = {ui->labAA, ui->labA, ui->labBB, ui->labB};
+    fieldInput_ = new NumericFieldInput(
+        [](QLineEdit* sender, char16_t& key) {
+            LineEditField field(*sender);
+            NumericKeyFilter(field, key, true, false, DecimalSeparator());
+        },
+        this);
+    const QFontMetrics metrics(font());
+    // Room for a single's digits; the fields keep that width however wide the window.
+    const int fieldWidth = metrics.horizontalAdvance(QStringLiteral("-0,000000000")) + 12;
+    for (std::size_t i = 0; i < queryFields_.size(); ++i) {
+        QLineEdit* edit = queryFields_[i];
+        SetBase(edit, RoleColour(kQueries[i]));
+        edit->setFixedWidth(fieldWidth);
+        UseFieldContextMenu(edit);
+        fieldInput_->Watch(edit);
+        // Installed after the key filter, seen before it: Enter presses.
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this] { Guard([this] { Forget(); }); });
+    }
+    SetBase(ui->edV, ml::kResultColour);
+    ui->edV->setFixedWidth(fieldWidth);
+    UseFieldContextMenu(ui->edV);
+    ui->labStatus->setMinimumHeight(metrics.height() + 6);
+    ui->labStatus->setAccessibleName(QString());
+    ui->bToPanel->setEnabled(false);
+
+    auto* delegate = new TableCellDelegate(fieldInput_, ui->tvTable);
+    ui->tvTable->setItemDelegate(delegate);
+    ui->tvTable->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("-0,0000000")) + 10);
+    ui->tvTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    ui->tvTable->SetMessageSink([this](const QString& message) { SetStatusText(message); });
+
+    for (Scheme scheme : kAllSchemes) {
+        auto* sheet = new TableModel(this);
+        states_[IndexOf(scheme)].sheet = sheet;
+        connect(sheet, &TableModel::edited, this, [this, scheme] {
+            Guard([&] {
+                if (scheme == scheme_) {
+                    Forget();
+                } else {
+                    states_[IndexOf(scheme)].result.clear();
+                    states_[IndexOf(scheme)].picked.clear();
+                }
+            });
+        });
+    }
+
+    connect(ui->bInterpolate, &QPushButton::clicked, this, [this] { Guard([this] { bInterpolateClick(); }); });
+    connect(ui->bToPanel, &QPushButton::clicked, this, [this] { Guard([this] { bToPanelClick(); }); });
+
+    // Room for a few columns of a table, within the screen at any scale.
+    resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.height() * 30)));
+    scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
+    LoadState();
+}
+
+TfTable::~TfTable() = default;
+
+TableGridView* TfTable::Grid() const { return ui->tvTable; }
+TableModel* TfTable::Sheet(Scheme scheme) const { return states_[IndexOf(scheme)].sheet; }
+QString TfTable::StatusText() const { return ui->labStatus->text(); }
+
+QLineEdit* TfTable::Field(QStringView operand) const {
+    if (operand == u"V") return ui->edV;
+    for (std::size_t i = 0; i < std::size(kQueries); ++i)
+        if (operand == FromView(kQueries[i])) return queryFields_[i];
+    return nullptr;
+}
+
+void TfTable::Open() {
+    if (!isVisible()) centre_ = true;
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfTable::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (centre_ && !event->spontaneous()) {
+        centre_ = false;
+        // Never larger than the screen it opens on, at any scale.
+        if (const QScreen* s = owner_ && owner_->screen() ? owner_->screen() : screen()) {
+            const QSize room = s->availableGeometry().size() * 9 / 10;
+            resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+        }
+        // A position set by the program earlier would win over the centring
+        // when the window goes on the screen (Qt syncs a moved widget's own
+        // geometry to its window then).
+        setAttribute(Qt::WA_Moved, false);
+        CentreOver(this, [this] { return owner_ ? OuterRect(owner_) : QRect(); });
+    }
+}
+
+void TfTable::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous()) centre_ = true;
+}
+
+void TfTable::SaveState() {
+    SchemeState& state = State();
+    ui->tvTable->CommitEdit();
+    for (std::size_t i = 0; i < queryFields_.size(); ++i) state.queries[i] = queryFields_[i]->text();
+    state.result = ui->edV->text();
+    state.status = StatusText();
+}
+
+void TfTable::LoadState() {
+    const SchemeState& state = State();
+    const SchemeDef& def = GetScheme(scheme_);
+    setWindowTitle(QStringLiteral("Таблица — схема %1").arg(FromView(def.name)));
+    ui->tvTable->setModel(state.sheet);
+    ui->tvTable->SetHint(Hint(scheme_));
+    for (std::size_t i = 0; i < queryFields_.size(); ++i) {
+        const bool used = OperandIndex(def, kQueries[i]) >= 0;
+        queryFields_[i]->setVisible(used);
+        queryLabels_[i]->setVisible(used);
+        PutText(queryFields_[i], state.queries[i]);
+    }
+    PutText(ui->edV, state.result);
+    SetStatusText(state.status);
+    ui->bToPanel->setEnabled(!state.picked.empty());
+}
+
+void TfTable::ShowScheme(Scheme scheme) {
+    if (scheme == scheme_) return;
+    SaveState();
+    // A query field that the next scheme hides hands the focus to the grid
+    // first: left to Qt, it would go to the next field with its text selected.
+    const SchemeDef& next = GetScheme(scheme);
+    for (std::size_t i = 0; i < queryFields_.size(); ++i)
+        if (queryFields_[i]->hasFocus() && OperandIndex(next, kQueries[i]) < 0)
+            ui->tvTable->setFocus(Qt::OtherFocusReason);
+    scheme_ = scheme;
+    LoadState();
+}
+
+void TfTable::SetStatusText(const QString& text) {
+    ui->labStatus->setText(text);
+    // A screen reader reads the message itself.
+    ui->labStatus->setAccessibleName(text);
+}
+
+void TfTable::Forget() {
+    SchemeState& state = State();
+    state.picked.clear();
+    state.sheet->ClearMarks();
+    ui->edV->setText(QString());
+    ui->bToPanel->setEnabled(false);
+}
+
+bool TfTable::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(watched)) {
+            Guard([this] { bInterpolateClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfTable::ReportInField(QLineEdit* field, const QString& message) {
+    SetStatusText(message);
+    FocusField(field);
+    Abort();
+}
+
+void TfTable::ReportInCell(CellRef cell, const QString& message) {
+    SetStatusText(message);
+    ui->tvTable->SelectCell(cell);
+    ui->tvTable->setFocus(Qt::OtherFocusReason);
+    Abort();
+}
+
+void TfTable::bInterpolateClick() {
+    ui->tvTable->CommitEdit();
+    Forget();
+    const SchemeDef& def = GetScheme(scheme_);
+    const char separator = DecimalSeparator();
+
+    TableProblem problem;
+    const std::optional<WholeTable> table = ParseWholeTable(scheme_, State().sheet->UsedBlock(), separator, problem);
+    if (!table) ReportInCell(problem.cell, QString::fromStdString(problem.message));
+
+    // The queries in the reading order.
+    std::vector<std::string> texts;
+    std::vector<QLineEdit*> fields;
+    for (std::string_view operand : def.operands) {
+        if (const int i = QueryIndex(operand); i >= 0) {
+            texts.push_back(queryFields_[static_cast<std::size_t>(i)]->text().toStdString());
+            fields.push_back(queryFields_[static_cast<std::size_t>(i)]);
+        }
+    }
+    const std::vector<std::string_view> queries(texts.begin(), texts.end());
+    const TableAnswer answer = CalculateInTable(*table, queries, separator);
+
+    // The cell picked, marked in the colours of the panel's fields.
+    std::vector<TableModel::Mark> marks;
+    for (std::size_t i = 0; i < answer.cells.size() && i < def.operands.size(); ++i)
+        if (answer.cells[i].row >= 0) marks.push_back({answer.cells[i], RoleColour(def.operands[i])});
+    State().sheet->SetMarks(std::move(marks));
+    // A selection (the block just pasted) would hide the marks.
+    ui->tvTable->selectionModel()->clearSelection();
+    State().picked = answer.texts;
+    ui->bToPanel->setEnabled(!answer.texts.empty());
+
+    if (answer.calc.problem != InputProblem::None) {
+        const auto operand = static_cast<std::size_t>(answer.calc.operand);
+        const QString message = QString::fromStdString(answer.message);
+        if (operand < def.operands.size()) {
+            if (const int i = QueryIndex(def.operands[operand]); i >= 0)
+                ReportInField(queryFields_[static_cast<std::size_t>(i)], message);
+            if (operand < answer.cells.size()) ReportInCell(answer.cells[operand], message);
+        }
+        SetStatusText(message);
+        Abort();
+    }
+    PutText(ui->edV, QString::fromStdString(FormatValue(answer.calc.value, separator)));
+    SetStatusText(QStringLiteral("Ячейка: %1").arg(QString::fromStdString(answer.pickedCell)));
+}
+
+void TfTable::bToPanelClick() {
+    const std::vector<std::string> picked = State().picked;
+    if (picked.empty() || !owner_) return;
+    const SchemeDef& def = GetScheme(scheme_);
+    for (std::size_t i = 0; i < def.operands.size() && i < picked.size(); ++i)
+        if (QLineEdit* field = owner_->Field(scheme_, FromView(def.operands[i])))
+            PutText(field, QString::fromStdString(picked[i]));
+    // The panel's result waits for its own press.
+    if (QLineEdit* result = owner_->Field(scheme_, u"V")) result->setText(QString());
+    SetStatusText(QStringLiteral("Ячейка и запросы перенесены в панель схемы %1.").arg(FromView(def.name)));
+    // The main window comes to the front to show them; Ctrl+T there brings
+    // this window back.
+    owner_->raise();
+    owner_->activateWindow();
+}
