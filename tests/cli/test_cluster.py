@@ -35,10 +35,15 @@ def recipe():
     return found[0]
 
 
-def free_port():
-    with socket.socket() as s:
+def free_ports(count):
+    """count different loopback ports that nothing listens on."""
+    sockets = [socket.socket() for _ in range(count)]
+    for s in sockets:
         s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    ports = [s.getsockname()[1] for s in sockets]
+    for s in sockets:
+        s.close()
+    return ports
 
 
 class SeveralMachines(unittest.TestCase):
@@ -71,6 +76,7 @@ class SeveralMachines(unittest.TestCase):
             os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
         calc_dir = os.path.dirname(os.path.abspath(test_cli.CALC))
         cls.ports, cls.logs = {}, {}
+        ports = free_ports(3)
         # "Installed" on a host: its PATH holds tarnela-calc, here a wrapper
         # that notes each piece it runs.
         for host in ("host1", "host2", "bare"):
@@ -86,7 +92,7 @@ class SeveralMachines(unittest.TestCase):
                 os.chmod(wrapper, 0o755)
             elif shutil.which("tarnela-calc", path=path):
                 cls.bare_has_calc = True
-            port = cls.ports[host] = free_port()
+            port = cls.ports[host] = ports.pop()
             config = os.path.join(d, host + ".sshd_config")
             with open(config, "w") as f:
                 f.write(f"ListenAddress 127.0.0.1\nPort {port}\n"

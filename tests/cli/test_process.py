@@ -49,13 +49,12 @@ def csv_source(count):
     return ("A1_1;A1_2;V1;V2;A\n" + body).encode()
 
 
-def check_tsv_rows(test, output, results, header=True):
-    """Every output line is a whole row with its right result."""
+def check_tsv_rows(test, output, results):
+    """After the header, every output line is a whole row with its right result."""
     test.assertTrue(output.endswith(b"\n"), output[-80:])
     rows = table_of(output)
-    if header:
-        test.assertEqual(rows[0], HEADER_10[:-1].split("\t") + OUTPUT_COLUMNS)
-        rows = rows[1:]
+    test.assertEqual(rows[0], HEADER_10[:-1].split("\t") + OUTPUT_COLUMNS)
+    rows = rows[1:]
     for i, row in enumerate(rows):
         test.assertEqual(row[5:], [results[i], "", ""], f"row {i + 1}")
     return len(rows)
