@@ -362,7 +362,7 @@ def check_about_minimised(s):
     main_id = main_window_id(s)
     transient = run("xprop", "-id", about_id, "WM_TRANSIENT_FOR", check=False)
     failures = []
-    if str(int(main_id)) not in str([int(v, 16) for v in transient.split() if v.startswith("0x")]):
+    if int(main_id) not in [int(v, 16) for v in transient.split() if v.startswith("0x")]:
         failures.append(f"About is not transient for the main window: {transient.strip()}")
     run("xdotool", "windowminimize", "--sync", about_id, check=False)
     settle(0.5)
