@@ -1,7 +1,8 @@
 // Fills the main window with sample data, scheme by scheme, and saves a
 // picture of the window (menu bar included) for each: scheme-1-0.png ...
 // scheme-2-2.png in the folder given as the only argument; then two of
-// pasted spreadsheet blocks, block-paste-2-2.png and block-paste-misfit.png.
+// pasted spreadsheet blocks, block-paste-2-2.png and block-paste-misfit.png,
+// and one of the largest result, long-result.png.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include "Application.h"
 #include "FormatSettings.h"
+#include "ToolBarStyle.h"
 #include "uMain.h"
 
 namespace {
@@ -37,6 +39,7 @@ void Fill(const char* prefix, const std::map<QString, QString>& values) {
             continue;
         }
         edit->setText(QString(text).replace(QLatin1Char('.'), separator));
+        edit->setCursorPosition(0);  // as a field shows its text once left
     }
 }
 
@@ -72,6 +75,7 @@ int main(int argc, char* argv[]) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     tarnela::TApplication application(argv[0]);
+    tarnela::UseToolBarStyle();  // the program's own: access keys underlined only while Alt is held
     application.SetTitle(QStringLiteral("Тарнела"));
     application.CreateForm(fMain);
     fMain->show();
@@ -133,5 +137,11 @@ int main(int argc, char* argv[]) {
     fMain->nInter10Click();
     PasteInto("ed10_A1_1", QStringLiteral("1\t10\t100\n2\t20\t200\n3\t30\t300\n"));
     if (!Save(out, "block-paste-misfit.png")) ++failures;
+
+    // The largest result, wider than its field at the window's font: drawn
+    // whole in a smaller one.
+    Fill("ed10_", {{"A1_1", "0"}, {"A1_2", "1"}, {"V1", "-340282300000000000000000000000000000000"}, {"V2", "0"}, {"A", "0"}});
+    QTest::mouseClick(fMain->findChild<QPushButton*>(QStringLiteral("bInterpolate")), Qt::LeftButton);
+    if (!Save(out, "long-result.png")) ++failures;
     return failures == 0 ? 0 : 1;
 }
