@@ -88,8 +88,7 @@ class Session:
         for name, value in values.items():
             node = self.field(scheme, name)
             self.d.click(node)
-            # Cleared first: a minus typed over a selection that holds one is
-            # discarded, as the filter is meant to do.
+            # Cleared first, so that what is typed is all the field holds.
             self.d.key("End", "shift+Home", "Delete")
             if value:
                 self.d.type(value)
