@@ -2,9 +2,9 @@
 # Builds the program and writes a picture of each of the five schemes of the
 # main window to docs/screenshots/ (one of them with a message in the status
 # bar, the others with a result), two of spreadsheet blocks pasted into a
-# panel, and three of the table window (empty with its hint, a 1-1 and a 2-2
-# table with the picked cell marked). The windows are drawn on a virtual X
-# display.
+# panel, one of the largest result at the window's size and at twice it, and
+# three of the table window (empty with its hint, a 1-1 and a 2-2 table with
+# the picked cell marked). The windows are drawn on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -14,3 +14,10 @@ mkdir -p docs/screenshots
 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
   build/tests/gui/tarnela_screenshots docs/screenshots
+# Twice the size: only the picture of the largest result is kept.
+twice=$(mktemp -d)
+trap 'rm -rf "$twice"' EXIT
+LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 \
+  xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+  build/tests/gui/tarnela_screenshots "$twice" >/dev/null
+cp "$twice/long-result.png" docs/screenshots/long-result@2x.png

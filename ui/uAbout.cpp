@@ -2,6 +2,7 @@
 
 #include "uMain.h"
 
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -24,6 +25,15 @@ TfAbout::TfAbout(QWidget* parent, const QString& exeName) : TAboutBoxMy(parent, 
     SetEmblem(QStringLiteral(":/about/emblem.png"));
     SetWebSite(QStringLiteral(TARNELA_MAKER_HOST));
     SetEmail(QStringLiteral(TARNELA_MAKER_EMAIL));
+    // On X11, transient for the main window (WM_TRANSIENT_FOR) rather than
+    // for the program as a whole: window managers then minimise and restore
+    // the two together, so that the main window never stays blocked by a
+    // modal window out of sight.
+    if (fMain && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        fMain->winId();
+        create();
+        windowHandle()->setTransientParent(fMain->windowHandle());
+    }
 }
 
 // Centres the window over the main window, outer sizes of both; the halves
@@ -37,15 +47,6 @@ void TfAbout::FormShow()
 
 void TfAbout::showEvent(QShowEvent* event)
 {
-    // Before the window is mapped: the window manager keeps a window that is
-    // transient for the main window with it, minimising and restoring the
-    // two together, so that the main window never stays blocked by a modal
-    // window out of sight.
-    if (fMain && fMain->windowHandle() && !event->spontaneous()) {
-        create();
-        if (windowHandle()->transientParent() != fMain->windowHandle())
-            windowHandle()->setTransientParent(fMain->windowHandle());
-    }
     TAboutBoxMy::showEvent(event);
     if (!event->spontaneous())
         FormShow();

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -110,7 +112,8 @@ private slots:
             QVERIFY2(!fAbout->findChild<QLabel*>(name)->font().bold(), name);
         auto* link = fAbout->findChild<QLabel*>("Label4");
         QVERIFY(link->font().underline());
-        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QVERIFY(ContrastRatio(link->palette().color(QPalette::WindowText), fAbout->palette().color(QPalette::Window)) >=
+                kLinkContrast);
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(fAbout->findChild<QLabel*>("labDescription")->wordWrap());
         const QImage emblem = fAbout->findChild<QLabel*>("Image1")->pixmap().toImage();
@@ -245,6 +248,97 @@ private slots:
         QCOMPARE(opened.size(), std::size_t(1));
         QCOMPARE(opened[0].toString(QUrl::FullyEncoded),
                  QString("http://" TARNELA_MAKER_HOST "/"));
+    }
+
+    void linkByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void linkByKeyboard()
+    {
+        // Tab goes from OK to the link, which the key opens; the window stays.
+        QFETCH(int, key);
+        std::vector<QUrl> opened;
+        const auto previous = tarnela::SetShellOpenHook([&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        bool stayed = false;
+        QWidget* focusAfterTab = nullptr;
+        ShowAndRun([&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusAfterTab = QApplication::focusWidget();
+            QTest::keyClick(focusAfterTab, Qt::Key(key));
+            stayed = fAbout->isVisible();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // and back to OK
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (fAbout->isVisible())
+                fAbout->done(-7);
+        });
+        tarnela::SetShellOpenHook(previous);
+        QCOMPARE(focusAfterTab, fAbout->findChild<QWidget*>("Label4"));
+        QVERIFY(stayed);
+        QCOMPARE(opened.size(), std::size_t(1));
+        QCOMPARE(fAbout->result(), int(QDialog::Accepted));
+    }
+
+    void noBrowserIsReported()
+    {
+        // The desktop cannot start a browser: a message says so, over the
+        // About window, which stays.
+        const auto previous = tarnela::SetShellOpenHook([](const QUrl&) { return false; });
+        QString title, text;
+        ShowAndRun([&] {
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    title = box->windowTitle();
+                    text = box->text();
+                    box->accept();
+                }
+            });
+            QTest::mouseClick(fAbout->findChild<QLabel*>("Label4"), Qt::LeftButton);
+            QVERIFY(fAbout->isVisible());
+            fAbout->accept();
+        });
+        tarnela::SetShellOpenHook(previous);
+        QCOMPARE(title, QStringLiteral("О программе"));
+        QVERIFY2(text.startsWith(QStringLiteral("Не удалось открыть страницу http://" TARNELA_MAKER_HOST "/")),
+                 qPrintable(text));
+    }
+
+    void linkReadsOnAnyPalette_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("link");
+        QTest::newRow("light, blue link") << QColor(0xEFEFEF) << QColor(Qt::blue);
+        QTest::newRow("dark, blue link") << QColor(0x31363B) << QColor(Qt::blue);
+        QTest::newRow("dark, its own link") << QColor(0x31363B) << QColor(0x1D99F3);
+        QTest::newRow("black, dark red link") << QColor(Qt::black) << QColor(0x800000);
+        QTest::newRow("white, yellow link") << QColor(Qt::white) << QColor(Qt::yellow);
+        QTest::newRow("mid grey") << QColor(0x777777) << QColor(0x7070FF);
+    }
+    void linkReadsOnAnyPalette()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, link);
+        // The desktop's colours, as a theme hands them to the window.
+        QPalette palette = fAbout->palette();
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Link, link);
+        fAbout->setPalette(palette);
+        auto* label = fAbout->findChild<QLabel*>("Label4");
+        const QColor shown = label->palette().color(QPalette::WindowText);
+        const QColor background = fAbout->palette().color(QPalette::Window);
+        fAbout->setPalette(QPalette());
+        QCOMPARE(background, window);
+        QVERIFY2(ContrastRatio(shown, background) >= kLinkContrast,
+                 qPrintable(QStringLiteral("%1 on %2").arg(shown.name(), background.name())));
+        // A link that reads already keeps its colour.
+        if (ContrastRatio(link, window) >= kLinkContrast)
+            QCOMPARE(shown, link);
     }
 
     // The arithmetic, on main window sizes chosen so that the halving has

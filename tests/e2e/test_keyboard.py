@@ -88,8 +88,7 @@ class Session:
         for name, value in values.items():
             node = self.field(scheme, name)
             self.d.click(node)
-            # Cleared first: a minus typed over a selection that holds one is
-            # discarded, as the filter is meant to do.
+            # Cleared first, so that what is typed is all the field holds.
             self.d.key("End", "shift+Home", "Delete")
             if value:
                 self.d.type(value)
@@ -362,7 +361,7 @@ def check_about_minimised(s):
     main_id = main_window_id(s)
     transient = run("xprop", "-id", about_id, "WM_TRANSIENT_FOR", check=False)
     failures = []
-    if str(int(main_id)) not in str([int(v, 16) for v in transient.split() if v.startswith("0x")]):
+    if int(main_id) not in [int(v, 16) for v in transient.split() if v.startswith("0x")]:
         failures.append(f"About is not transient for the main window: {transient.strip()}")
     run("xdotool", "windowminimize", "--sync", about_id, check=False)
     settle(0.5)

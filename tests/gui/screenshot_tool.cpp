@@ -2,9 +2,9 @@
 // picture of the window (menu bar included) for each: scheme-1-0.png ...
 // scheme-2-2.png in the folder given as the only argument; then two of
 // pasted spreadsheet blocks, block-paste-2-2.png and block-paste-misfit.png;
-// then the table window: empty with its hint (table-empty.png), and a 1-1
-// and a 2-2 table pasted and calculated, the picked cell marked
-// (table-1-1.png, table-2-2.png).
+// one of the largest result, long-result.png; then the table window: empty
+// with its hint (table-empty.png), and a 1-1 and a 2-2 table pasted and
+// calculated, the picked cell marked (table-1-1.png, table-2-2.png).
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -23,6 +23,7 @@
 #include "FormatSettings.h"
 #include "TableGrid.h"
 #include "TableSamples.h"
+#include "ToolBarStyle.h"
 #include "uMain.h"
 #include "uTable.h"
 
@@ -45,6 +46,7 @@ void Fill(const char* prefix, const std::map<QString, QString>& values) {
             continue;
         }
         edit->setText(QString(text).replace(QLatin1Char('.'), separator));
+        edit->setCursorPosition(0);  // as a field shows its text once left
     }
 }
 
@@ -109,6 +111,7 @@ int main(int argc, char* argv[]) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     tarnela::TApplication application(argv[0]);
+    tarnela::UseToolBarStyle();  // the program's own: access keys underlined only while Alt is held
     application.SetTitle(QStringLiteral("Тарнела"));
     application.CreateForm(fMain);
     fMain->show();
@@ -170,6 +173,12 @@ int main(int argc, char* argv[]) {
     fMain->nInter10Click();
     PasteInto("ed10_A1_1", QStringLiteral("1\t10\t100\n2\t20\t200\n3\t30\t300\n"));
     if (!Save(out, "block-paste-misfit.png")) ++failures;
+
+    // The largest result, wider than its field at the window's font: drawn
+    // whole in a smaller one.
+    Fill("ed10_", {{"A1_1", "0"}, {"A1_2", "1"}, {"V1", "-340282300000000000000000000000000000000"}, {"V2", "0"}, {"A", "0"}});
+    QTest::mouseClick(fMain->findChild<QPushButton*>(QStringLiteral("bInterpolate")), Qt::LeftButton);
+    if (!Save(out, "long-result.png")) ++failures;
 
     // The table window: the hint over an empty 2-2 grid, then real-looking
     // tables (a property over temperature and pressure) with their answers.

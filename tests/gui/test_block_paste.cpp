@@ -35,9 +35,11 @@ QString Key(Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<int>(
 QString Prefix(Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
 
 // The two ways a field takes a paste.
-enum class Via { ShiftInsert, ContextMenu };
-const Via kBothWays[] = {Via::ShiftInsert, Via::ContextMenu};
-const char* Name(Via via) { return via == Via::ShiftInsert ? "Shift+Insert" : "context menu"; }
+enum class Via { ShiftInsert, CtrlV, ContextMenu };
+const Via kEveryWay[] = {Via::ShiftInsert, Via::CtrlV, Via::ContextMenu};
+const char* Name(Via via) {
+    return via == Via::ShiftInsert ? "Shift+Insert" : via == Via::CtrlV ? "Ctrl+V" : "context menu";
+}
 
 FieldTexts Merge(FieldTexts a, const FieldTexts& b) {
     for (const auto& [k, v] : b) a[k] = v;
@@ -81,6 +83,10 @@ private:
         QVERIFY(field->hasFocus());
         if (via == Via::ShiftInsert) {
             Type(field, QString(kShiftInsert));
+            return;
+        }
+        if (via == Via::CtrlV) {  // as the X server sends it, with its control character
+            Type(field, QString(kCtrlVChar));
             return;
         }
         const QPoint at = field->rect().center();
@@ -173,7 +179,7 @@ private slots:
         const QString typed = result->text();
         QVERIFY(!typed.isEmpty());
 
-        for (Via via : kBothWays) {
+        for (Via via : kEveryWay) {
             Reset(scheme, {});
             Paste(F(scheme, anchor), Loc(block), via);
             FieldTexts expected;
@@ -264,7 +270,7 @@ private slots:
         QFETCH(FieldTexts, changed);
         QFETCH(QString, message);
         Select(scheme);
-        for (Via via : kBothWays) {
+        for (Via via : kEveryWay) {
             Reset(scheme, before);
             const FieldTexts old = Texts(scheme);
             window->findChild<QLabel*>("labStatus")->clear();
@@ -387,10 +393,10 @@ private slots:
     }
 
     // Text without a TAB or a line break goes in at the caret as before, by
-    // either way; Ctrl+V still pastes nothing, block or not.
+    // every way.
     void plainTextAsBefore() {
         Select(Scheme::S22);
-        for (Via via : kBothWays) {
+        for (Via via : kEveryWay) {
             Reset(Scheme::S22, {{"V11", "5"}, {"V12", "6"}});
             QLineEdit* e = F(Scheme::S22, "V11");
             e->setCursorPosition(1);
@@ -398,12 +404,6 @@ private slots:
             QCOMPARE(e->text(), QStringLiteral("51;2 "));
             QCOMPARE(F(Scheme::S22, "V12")->text(), QStringLiteral("6"));
         }
-        QApplication::clipboard()->setText("1\t2");
-        QLineEdit* e = F(Scheme::S22, "V21");
-        e->setFocus();
-        Type(e, QString(kCtrlVChar) + QString(kCtrlVPlain));
-        QCOMPARE(e->text(), QString());
-        QCOMPARE(F(Scheme::S22, "V22")->text(), QString());
     }
 
     // The message of a block that did not fit: read by a screen reader,

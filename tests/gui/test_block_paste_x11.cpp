@@ -1,5 +1,6 @@
-// A spreadsheet block through the real X clipboard: xclip owns the clipboard
-// as a spreadsheet would, and the keys and clicks come through the X server
+// A spreadsheet block through the real X clipboard (and the primary
+// selection, for the middle button): xclip owns the selection as a
+// spreadsheet would, and the keys and clicks come through the X server
 // (xdotool). Run on an X display of its own (xvfb-run) with the xcb platform.
 #include <QApplication>
 #include <QClipboard>
@@ -50,6 +51,12 @@ bool Run(const QString& program, const QStringList& arguments, const QByteArray&
 // background serving it until the display goes.
 bool CopyToClipboard(const QString& text) {
     return Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
+               text.toUtf8());
+}
+
+// The same into the primary selection, which the middle button pastes.
+bool CopyToPrimary(const QString& text) {
+    return Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
                text.toUtf8());
 }
 
@@ -201,6 +208,32 @@ private slots:
         QTRY_VERIFY(field->hasFocus());
         QVERIFY(XdoTool({"key", "--clearmodifiers", "shift+Insert"}));
         QTRY_COMPARE(field->text(), QStringLiteral("12,5"));
+    }
+
+    // The middle button pastes the primary selection the same way: a block
+    // spreads, one that does not fit changes nothing, plain text goes in at
+    // the pointer; never a TAB or a line end in a field.
+    void middleButtonFromThePrimarySelection() {
+        QVERIFY(CopyToPrimary(Loc(kTable22)));
+        QLineEdit* anchor = F("ed22_BB1");
+        QVERIFY(MoveAndClick(anchor, anchor->rect().center(), 2));
+        CheckTable();
+        if (QTest::currentTestFailed()) return;
+
+        QVERIFY(CopyToPrimary(QStringLiteral("1\t2\t3\t4\t5\n")));
+        QLineEdit* v11 = F("ed22_V11");
+        QVERIFY(MoveAndClick(v11, v11->rect().center(), 2));
+        QTRY_COMPARE(window->StatusText(), QStringLiteral("Вставка отменена: 1 ячейка не помещается."));
+        CheckTable();
+        if (QTest::currentTestFailed()) return;
+
+        QVERIFY(CopyToPrimary(QStringLiteral("7")));
+        QLineEdit* v44 = F("ed22_V44");
+        QVERIFY(MoveAndClick(v44, QPoint(1, v44->height() / 2), 2));  // before its first character
+        QTRY_COMPARE(v44->text(), QStringLiteral("7") + Loc("1,338"));
+        for (QLineEdit* e : window->findChildren<QLineEdit*>())
+            QVERIFY2(!e->text().contains(u'\t') && !e->text().contains(u'\n') && !e->text().contains(u'\r'),
+                     qPrintable(e->objectName()));
     }
 };
 

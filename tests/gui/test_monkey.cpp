@@ -461,7 +461,8 @@ private:
     }
 
     // The middle button pastes the primary selection where the platform has
-    // one (X11); on others it does nothing.
+    // one (X11); on others (the offscreen platform of the suite) it must
+    // change nothing.
     QString MiddleClickStep(std::set<QString>& mayChange) {
         const QString text = RandomText();
         QClipboard* clipboard = QApplication::clipboard();
