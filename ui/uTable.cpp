@@ -132,7 +132,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
         edit->setFixedWidth(fieldWidth);
         UseFieldContextMenu(edit);
         fieldInput_->Watch(edit);
-        // Installed after the key filter, seen before it: Enter presses.
+        // Installed after the key filter, seen before it: Enter presses,
+        // Escape closes.
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this] { Guard([this] { Forget(); }); });
     }
@@ -272,6 +273,12 @@ bool TfTable::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(watched)) {
             Guard([this] { bInterpolateClick(); });
+            return true;
+        }
+        // The key filter would eat Escape as a character: it closes the
+        // window, as from anywhere else in it.
+        if (key == Qt::Key_Escape && qobject_cast<QLineEdit*>(watched)) {
+            reject();
             return true;
         }
     }
