@@ -237,7 +237,9 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& o
     layout.table = options.table;
     const char delimiter = layout.delimiter;
 
-    RecordReader reader(input, true, delimiter);
+    // A row of queries is answered by a line several times its length; smaller
+    // chunks keep each chunk's output as small as in the plain batch.
+    RecordReader reader(input, true, delimiter, layout.table ? 64 * 1024 : 256 * 1024);
     auto readError = [&] {
         return complain("не удаётся прочитать " + Quoted(options.source) + ": "
                         + ErrnoText(reader.Error()));

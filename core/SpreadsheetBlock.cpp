@@ -1,5 +1,7 @@
 #include "SpreadsheetBlock.h"
 
+#include "SpreadsheetCell.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -7,73 +9,30 @@
 
 namespace tarnela {
 
-namespace {
-
-bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
-bool EndsCell(char c) { return c == '\t' || IsLineBreak(c); }
-
-// A quoted cell starting at text[begin] == '"': its text and the position just
-// past the closing quote, or nothing when the quote is never closed right
-// before a TAB, a line break or the end.
-std::optional<std::pair<std::string, std::size_t>> QuotedCell(std::string_view text, std::size_t begin) {
-    std::string cell;
-    for (std::size_t i = begin + 1; i < text.size(); ++i) {
-        if (text[i] != '"') {
-            cell += text[i];
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-            cell += '"';
-            ++i;
-            continue;
-        }
-        if (i + 1 == text.size() || EndsCell(text[i + 1])) return std::pair{std::move(cell), i + 1};
-        return std::nullopt;  // text after the closing quote: not spreadsheet quoting
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 bool IsBlockText(std::string_view text) {
     return text.find_first_of("\t\n\r") != std::string_view::npos;
 }
 
 Block ParseBlock(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    RecordRules rules;
+    rules.delimiter = '\t';
+    rules.loneCrEndsRecord = true;
+    rules.lenient = true;
     Block block;
-    if (text.empty()) return block;
-    std::vector<std::string> row;
-    std::size_t i = 0;
-    while (true) {
-        // One cell from i up to the TAB, line break or end behind it.
-        std::string cell;
-        bool quoted = false;
-        if (i < text.size() && text[i] == '"') {
-            if (auto q = QuotedCell(text, i)) {
-                cell = std::move(q->first);
-                i = q->second;
-                quoted = true;
-            }
-        }
-        if (!quoted) {
-            const std::size_t end = std::min(text.find_first_of("\t\n\r", i), text.size());
-            cell.assign(text.substr(i, end - i));
-            i = end;
-        }
-        row.push_back(std::move(cell));
-
-        if (i == text.size()) break;
-        if (text[i] == '\t') {
-            ++i;
-            continue;
-        }
-        // A line break: CRLF counts as one.
-        i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        block.push_back(std::move(row));
-        row.clear();
-        if (i == text.size()) return block;  // the final line break starts no row
+    RecordCells cells;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); p < end;) {
+        p = ReadRecord(p, end, rules, cells);
+        std::vector<std::string>& row = block.emplace_back();
+        for (std::size_t i = 0; i < cells.size(); ++i) row.emplace_back(cells[i]);
     }
-    block.push_back(std::move(row));
+    return block;
+}
+
+Block ReadBlockCells(Block block, char decimalSeparator) {
+    for (std::vector<std::string>& row : block)
+        for (std::string& cell : row) cell = CellToFieldText(cell, decimalSeparator, CellSource::Clipboard);
     return block;
 }
 
@@ -132,10 +91,14 @@ BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block&
         const auto s = placedAt.find(source);
         if (s == placedAt.end() || placed[s->second].text == placed[p].text) continue;
         dropped[p] = true;
-        if (!placed[p].text.empty()) ++plan.misfits;
+        if (placed[p].text.empty()) continue;
+        if (plan.clashes++ == 0) {
+            plan.clashField = placed[p].field;
+            plan.clashSource = source;
+        }
     }
 
-    if (plan.misfits > 0) return plan;
+    if (plan.misfits > 0 || plan.clashes > 0) return plan;
     for (std::size_t p = 0; p < placed.size(); ++p)
         if (!dropped[p]) plan.placements.push_back(std::move(placed[p]));
     return plan;
@@ -151,6 +114,10 @@ std::string BlockMisfitMessage(int count) {
     else
         rest = " ячеек не помещаются.";
     return "Вставка отменена: " + std::to_string(count) + rest;
+}
+
+std::string BlockClashMessage(std::string_view mirror, std::string_view source) {
+    return "Вставка отменена: повторный узел " + std::string(mirror) + " не совпадает с " + std::string(source) + ".";
 }
 
 std::string_view MirrorSource(std::string_view operand) {

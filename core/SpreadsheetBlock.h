@@ -22,14 +22,19 @@ using Block = std::vector<std::vector<std::string>>;
 // other text goes into the field as it is.
 bool IsBlockText(std::string_view text);
 
-// Splits clipboard text into rows of cells. Cells end at a TAB, rows at LF,
-// CRLF or a lone CR; one line break at the very end ends the last row and
-// starts none. A cell that begins with a double quote and whose closing quote
-// stands right before a TAB, a line break or the end is quoted: the quotes go,
-// a doubled quote inside stands for one, and TABs and line breaks inside
-// belong to the cell. A cell whose opening quote is never closed that way is
-// taken as it stands.
+// Splits clipboard text into rows of cells (ReadRecord with the clipboard's
+// rules, SpreadsheetCell.h). Cells end at a TAB, rows at LF, CRLF or a lone
+// CR; one line break at the very end ends the last row and starts none; a
+// byte order mark at the start is dropped. A cell that begins with a double
+// quote and whose closing quote stands right before a TAB, a line break or
+// the end is quoted: the quotes go, a doubled quote inside stands for one,
+// and TABs and line breaks inside belong to the cell. A cell whose opening
+// quote is never closed that way is taken as it stands.
 Block ParseBlock(std::string_view text);
+
+// Every cell of block as a spreadsheet shows it, made a field text
+// (CellToFieldText with CellSource::Clipboard).
+Block ReadBlockCells(Block block, char decimalSeparator);
 
 // One field of a panel as the placement sees it.
 struct GridField {
@@ -48,9 +53,12 @@ struct BlockPlan {
     // does not fit, since then nothing is changed at all.
     std::vector<CellPlacement> placements;
     // Non-empty cells that land outside the grid, on a place with no field,
-    // on the result field, or on a mirror field whose source also gets a cell
-    // of the block with another text.
+    // or on the result field.
     int misfits = 0;
+    // Non-empty cells on a mirror field whose source also gets a cell of the
+    // block with another text; the first such field and its source.
+    int clashes = 0;
+    int clashField = -1, clashSource = -1;
 };
 
 // Places block over fields with its first non-empty cell in fields[anchor].
@@ -60,6 +68,10 @@ BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block&
 // The status text for a block that did not fit, naming how many cells did
 // not (count >= 1), with the Russian plural forms of the noun and verb.
 std::string BlockMisfitMessage(int count);
+
+// The status text for a block whose cell on a repeated node (mirror) differs
+// from the one on its first copy (source): nothing is changed either.
+std::string BlockClashMessage(std::string_view mirror, std::string_view source);
 
 // The field that a mirror field repeats: "B1" for "B3", "B2" for "B4", "A1"
 // for "A3", "A2" for "A4"; "" for a field that mirrors none.

@@ -38,104 +38,6 @@ std::string CellMessage(CellRef cell, std::string_view text) {
     return "Ячейка " + CellName(cell) + ": " + std::string(text);
 }
 
-// The block with trailing empty rows (and trailing empty cells) left out.
-class Cells {
-public:
-    explicit Cells(const Block& block) : block_(block) {
-        rows_ = static_cast<int>(block.size());
-        while (rows_ > 0 && RowLength(rows_ - 1) == 0) --rows_;
-    }
-    int Rows() const { return rows_; }
-    // The row's length up to its last non-empty cell.
-    int RowLength(int row) const {
-        const auto& cells = block_[row];
-        int length = static_cast<int>(cells.size());
-        while (length > 0 && cells[length - 1].empty()) --length;
-        return length;
-    }
-    // The raw length, trailing empty cells included.
-    int RawLength(int row) const { return static_cast<int>(block_[row].size()); }
-    std::string_view At(int row, int column) const {
-        if (row >= rows_ || column >= static_cast<int>(block_[row].size())) return {};
-        return block_[row][column];
-    }
-
-private:
-    const Block& block_;
-    int rows_ = 0;
-};
-
-// The checks of one block; each returns false with the problem set.
-class Parser {
-public:
-    Parser(Scheme scheme, const Block& block, char separator, TableProblem& problem)
-        : cells_(block), separator_(separator), problem_(problem), shape_(ShapeOf(scheme)) {}
-
-    bool Fail(CellRef cell, std::string_view text) {
-        problem_.cell = cell;
-        problem_.message = CellMessage(cell, text);
-        return false;
-    }
-
-    bool MustBeEmpty(int row, int column) {
-        if (cells_.At(row, column).empty()) return true;
-        return Fail({row, column}, "ячейка должна быть пустой.");
-    }
-
-    // A node's text read as a field reads it.
-    bool ReadNode(int row, int column, float& value) {
-        const std::string_view text = cells_.At(row, column);
-        try {
-            const ReadResult read = ReadValue(text, separator_);
-            if (read.problem == InputProblem::Empty) return Fail({row, column}, "узел не задан.");
-            if (read.problem != InputProblem::None)
-                return Fail({row, column}, "узел не является числом.");
-            value = read.value;
-            return true;
-        } catch (const EOverflow&) {
-            return Fail({row, column}, "узел вне диапазона чисел одинарной точности.");
-        }
-    }
-
-    // Nodes at cells first + i * step, strictly monotonic.
-    bool ReadAxis(WholeTable::Axis& axis, std::string& text, std::string_view name, int count,
-                  CellRef first, CellRef step) {
-        axis.values.resize(count);
-        axis.textBounds.assign(1, static_cast<std::uint32_t>(text.size()));
-        for (int i = 0; i < count; ++i) {
-            const CellRef cell{first.row + i * step.row, first.column + i * step.column};
-            if (!ReadNode(cell.row, cell.column, axis.values[i])) return false;
-            if (i == 1) axis.ascending = axis.values[1] > axis.values[0];
-            if (i >= 1) {
-                const float a = axis.values[i - 1], b = axis.values[i];
-                if (axis.ascending ? !(b > a) : !(b < a))
-                    return Fail(cell, "узел нарушает строгий порядок узлов " + std::string(name)
-                                          + " (по возрастанию или по убыванию).");
-            }
-            text += cells_.At(cell.row, cell.column);
-            axis.textBounds.push_back(static_cast<std::uint32_t>(text.size()));
-        }
-        return true;
-    }
-
-    // A later copy of a node: empty, or the first copy's text.
-    bool CheckCopy(CellRef copy, CellRef original) {
-        const std::string_view text = cells_.At(copy.row, copy.column);
-        if (text.empty() || text == cells_.At(original.row, original.column)) return true;
-        return Fail(copy, "повтор узла отличается от первой копии в ячейке " + CellName(original)
-                              + ".");
-    }
-
-    bool TooFew(CellRef where, std::string_view name) {
-        return Fail(where, "у аргумента " + std::string(name) + " меньше двух узлов.");
-    }
-
-    const Cells cells_;
-    const char separator_;
-    TableProblem& problem_;
-    const Shape shape_;
-};
-
 }  // namespace
 
 std::string CellName(CellRef cell) {
@@ -152,7 +54,7 @@ std::string_view WholeTable::ArgumentName(int axis) const {
 
 std::string_view WholeTable::NodeText(int axis, int index) const {
     const std::vector<std::uint32_t>& bounds = axes_[axis].textBounds;
-    return std::string_view(nodeText_).substr(bounds[index], bounds[index + 1] - bounds[index]);
+    return std::string_view(axes_[axis].text).substr(bounds[index], bounds[index + 1] - bounds[index]);
 }
 
 CellRef WholeTable::NodeCell(int axis, int index) const {
@@ -186,6 +88,16 @@ CellRef WholeTable::ValueCell(std::span<const int> nodes) const {
     return {headerRows_ + row, leadingColumns_ + column};
 }
 
+std::size_t WholeTable::MemoryBytes() const {
+    std::size_t bytes = sizeof *this + valueText_.capacity() +
+                        valueEnds_.capacity() * sizeof valueEnds_[0] +
+                        valueReads_.capacity() * sizeof valueReads_[0];
+    for (const Axis& axis : axes_)
+        bytes += axis.text.capacity() + axis.values.capacity() * sizeof(float) +
+                 axis.textBounds.capacity() * sizeof(std::uint32_t);
+    return bytes;
+}
+
 int WholeTable::Rows() const {
     int rows = 1;
     for (int k = 0; k < rowArguments_; ++k) rows *= NodeCount(k);
@@ -198,178 +110,264 @@ int WholeTable::Columns() const {
     return leadingColumns_ + columns;
 }
 
-std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& block, char decimalSeparator,
-                                          TableProblem& problem) {
-    problem = {};
-    Parser p(scheme, block, decimalSeparator, problem);
-    const Cells& cells = p.cells_;
-    const Shape shape = p.shape_;
-    WholeTable table;
-    table.scheme_ = scheme;
-    table.arguments_ = shape.rowArguments + shape.columnArguments;
-    table.rowArguments_ = shape.rowArguments;
-    table.headerRows_ = shape.headerRows;
-    table.leadingColumns_ = shape.leadingColumns;
-    table.decimalSeparator_ = decimalSeparator;
-    auto name = [&](int axis) { return QueryName(scheme, axis, table.arguments_); };
+WholeTableBuilder::WholeTableBuilder(Scheme scheme, char decimalSeparator) {
+    const Shape shape = ShapeOf(scheme);
+    table_.scheme_ = scheme;
+    table_.arguments_ = shape.rowArguments + shape.columnArguments;
+    table_.rowArguments_ = shape.rowArguments;
+    table_.headerRows_ = shape.headerRows;
+    table_.leadingColumns_ = shape.leadingColumns;
+    table_.decimalSeparator_ = decimalSeparator;
+    columnArguments_ = shape.columnArguments;
+    // Without column arguments (1-0) the values are one column.
+    if (columnArguments_ == 0) width_ = table_.leadingColumns_ + 1;
+}
 
-    if (cells.Rows() == 0) {
-        p.Fail({0, 0}, "таблица пуста.");
-        return std::nullopt;
+void WholeTableBuilder::Reserve(std::size_t values, std::size_t textBytes) {
+    table_.valueText_.reserve(textBytes);
+    table_.valueEnds_.reserve(values);
+    table_.valueReads_.reserve(values);
+}
+
+std::string_view WholeTableBuilder::Name(int axis) const {
+    return QueryName(table_.scheme_, axis, table_.arguments_);
+}
+
+std::string_view WholeTableBuilder::At(int column) const {
+    return column < static_cast<int>(cells_.size()) ? cells_[column] : std::string_view();
+}
+
+bool WholeTableBuilder::Fail(CellRef cell, std::string_view text) {
+    failed_ = true;
+    problem_.cell = cell;
+    problem_.message = CellMessage(cell, text);
+    return false;
+}
+
+bool WholeTableBuilder::MustBeEmpty(int column) {
+    if (At(column).empty()) return true;
+    return Fail({row_, column}, "ячейка должна быть пустой.");
+}
+
+bool WholeTableBuilder::AddNode(int axis, int column) {
+    WholeTable::Axis& a = table_.axes_[axis];
+    const CellRef cell{row_, column};
+    const std::string_view text = At(column);
+    float value = 0;
+    try {
+        const ReadResult read = ReadValue(text, table_.decimalSeparator_);
+        if (read.problem == InputProblem::Empty) return Fail(cell, "узел не задан.");
+        if (read.problem != InputProblem::None) return Fail(cell, "узел не является числом.");
+        value = read.value;
+    } catch (const EOverflow&) {
+        return Fail(cell, "узел вне диапазона чисел одинарной точности.");
     }
-    // The empty corner.
-    for (int row = 0; row < std::min(shape.headerRows, cells.Rows()); ++row)
-        for (int column = 0; column < shape.leadingColumns; ++column)
-            if (!p.MustBeEmpty(row, column)) return std::nullopt;
+    const std::size_t i = a.values.size();
+    if (i == 1) a.ascending = value > a.values[0];
+    if (i >= 1 && (a.ascending ? !(value > a.values[i - 1]) : !(value < a.values[i - 1])))
+        return Fail(cell, "узел нарушает строгий порядок узлов " + std::string(Name(axis)) +
+                              " (по возрастанию или по убыванию).");
+    a.values.push_back(value);
+    if (a.textBounds.empty()) a.textBounds.push_back(0);
+    a.text += text;
+    a.textBounds.push_back(static_cast<std::uint32_t>(a.text.size()));
+    return true;
+}
 
-    // Column arguments: their counts and the width of the block.
-    int columnCounts[2] = {1, 1};
-    const int lead = shape.leadingColumns;
-    if (shape.columnArguments == 1) {
-        const int count = cells.RowLength(0) - lead;
-        if (count < 2) {
-            p.TooFew({0, lead + std::max(count, 0)}, name(shape.rowArguments));
-            return std::nullopt;
-        }
-        columnCounts[0] = count;
-    } else if (shape.columnArguments == 2) {
-        if (cells.Rows() < 2) {
-            p.Fail({1, lead}, "узел не задан.");
-            return std::nullopt;
-        }
+bool WholeTableBuilder::CheckCopy(int column, int axis, int index, CellRef original) {
+    const std::string_view text = At(column);
+    if (text.empty() || text == table_.NodeText(axis, index)) return true;
+    return Fail({row_, column},
+                "повтор узла отличается от первой копии в ячейке " + CellName(original) + ".");
+}
+
+bool WholeTableBuilder::TooFew(CellRef where, int axis) {
+    return Fail(where, "у аргумента " + std::string(Name(axis)) + " меньше двух узлов.");
+}
+
+bool WholeTableBuilder::AddRow(std::span<const std::string_view> cells) {
+    if (failed_) return false;
+    int length = static_cast<int>(cells.size());
+    while (length > 0 && cells[length - 1].empty()) --length;
+    if (length == 0) {
+        // Empty rows at the end are no data; inside the table they are rows.
+        ++pendingEmpty_;
+        return true;
+    }
+    for (; pendingEmpty_ > 0; --pendingEmpty_)
+        if (!Process({}, 0)) return false;
+    return Process(cells, length);
+}
+
+bool WholeTableBuilder::Process(std::span<const std::string_view> cells, int length) {
+    cells_ = cells;
+    length_ = length;
+    const bool done = row_ < table_.headerRows_ ? HeaderRow() : ValueRow();
+    ++row_;
+    return done;
+}
+
+bool WholeTableBuilder::HeaderRow() {
+    const int lead = table_.leadingColumns_;
+    for (int column = 0; column < lead; ++column)
+        if (!MustBeEmpty(column)) return false;
+    const int axis = table_.rowArguments_ + row_;  // the row's argument
+    if (columnArguments_ == 1) {
+        // 1-1: the B nodes.
+        const int count = length_ - lead;
+        for (int column = lead; column < length_; ++column)
+            if (!AddNode(axis, column)) return false;
+        if (count < 2) return TooFew({row_, lead + std::max(count, 0)}, axis);
+        width_ = length_;
+        return true;
+    }
+    if (row_ == 0) {
         // The outer nodes head groups of equal width; the second one tells the width.
-        const int length = cells.RowLength(0);
         int second = -1;
-        for (int column = lead + 1; column < length; ++column)
-            if (!cells.At(0, column).empty()) {
+        for (int column = lead + 1; column < length_; ++column)
+            if (!At(column).empty()) {
                 second = column;
                 break;
             }
-        const int outer = shape.rowArguments;
         if (second < 0) {
-            p.TooFew({0, std::max(cells.RowLength(1), lead + 1)}, name(outer));
-            return std::nullopt;
+            // Named once the inner nodes show where the second would stand.
+            oneOuterNode_ = true;
+            return AddNode(axis, lead);
         }
-        const int groupWidth = second - lead;
-        if (groupWidth < 2) {
-            p.TooFew({1, lead + 1}, name(outer + 1));
-            return std::nullopt;
-        }
-        columnCounts[0] = (length - 1 - lead) / groupWidth + 1;
-        columnCounts[1] = groupWidth;
-        for (int column = lead; column < length; ++column)
-            if ((column - lead) % groupWidth != 0 && !p.MustBeEmpty(0, column)) return std::nullopt;
-    }
-    int width = lead;
-    {
-        int product = 1;
-        for (int k = 0; k < shape.columnArguments; ++k) product *= columnCounts[k];
-        width += product;
-    }
-
-    // Row arguments: their counts.
-    int rowCounts[2] = {1, 1};
-    const int valueRows = cells.Rows() - shape.headerRows;
-    if (shape.rowArguments == 1) {
-        if (valueRows < 2) {
-            p.TooFew({shape.headerRows + std::max(valueRows, 0), 0}, name(0));
-            return std::nullopt;
-        }
-        rowCounts[0] = valueRows;
-    } else if (shape.rowArguments == 2) {
-        int second = -1;
-        for (int row = shape.headerRows + 1; row < cells.Rows(); ++row)
-            if (!cells.At(row, 0).empty()) {
-                second = row;
-                break;
+        groupWidth_ = second - lead;
+        for (int column = lead; column < length_; ++column) {
+            if ((column - lead) % groupWidth_ != 0) {
+                if (!MustBeEmpty(column)) return false;
+            } else if (!AddNode(axis, column)) {
+                return false;
             }
-        if (valueRows < 1 || second < 0) {
-            p.TooFew({cells.Rows(), 0}, name(0));
-            return std::nullopt;
         }
-        const int groupHeight = second - shape.headerRows;
-        if (groupHeight < 2) {
-            p.TooFew({shape.headerRows + 1, 1}, name(1));
-            return std::nullopt;
+        if (groupWidth_ < 2) return TooFew({1, lead + 1}, axis + 1);
+        width_ = lead + groupWidth_ * table_.NodeCount(axis);
+        return true;
+    }
+    // The second row: the inner nodes under the first group, copies under the others.
+    if (oneOuterNode_) return TooFew({0, std::max(length_, lead + 1)}, axis - 1);
+    for (int column = lead; column < std::max(length_, width_); ++column) {
+        if (column >= width_) {
+            if (!MustBeEmpty(column)) return false;
+        } else if (column < lead + groupWidth_) {
+            if (!AddNode(axis, column)) return false;
+        } else if (!CheckCopy(column, axis, (column - lead) % groupWidth_,
+                              {1, lead + (column - lead) % groupWidth_})) {
+            return false;
         }
-        for (int row = shape.headerRows; row < cells.Rows(); ++row)
-            if ((row - shape.headerRows) % groupHeight != 0 && !p.MustBeEmpty(row, 0))
-                return std::nullopt;
-        if (valueRows % groupHeight != 0) {
-            p.Fail({cells.Rows(), 1}, "в последней группе узла " + std::string(name(0))
-                                          + " не хватает строк.");
-            return std::nullopt;
-        }
-        rowCounts[0] = valueRows / groupHeight;
-        rowCounts[1] = groupHeight;
-    } else if (valueRows != 1) {
+    }
+    return true;
+}
+
+bool WholeTableBuilder::ValueRow() {
+    const int t = row_ - table_.headerRows_;  // the value row's index
+    const int lead = table_.leadingColumns_;
+    if (table_.rowArguments_ == 0 && t > 0) {
         // 2-0: one row of values.
-        if (valueRows < 1) {
-            p.Fail({shape.headerRows, lead}, "нет строки значений.");
-            return std::nullopt;
-        }
-        const int row = shape.headerRows + 1;
-        const int length = cells.RowLength(row);
-        for (int column = 0; column < std::max(length, 1); ++column)
-            if (!p.MustBeEmpty(row, column)) return std::nullopt;
+        for (int column = 0; column < std::max(length_, 1); ++column)
+            if (!MustBeEmpty(column)) return false;
+        return true;
     }
+    if (table_.rowArguments_ == 1 && !AddNode(0, 0)) return false;
+    if (table_.rowArguments_ == 2) {
+        // AA nodes open groups of equal height; the second one tells the height.
+        if (!At(0).empty() && t > 0 && groupHeight_ == 0) {
+            groupHeight_ = t;
+            if (groupHeight_ < 2) return TooFew({row_, 1}, 1);
+        }
+        const bool opens = t == 0 || (groupHeight_ > 0 && t % groupHeight_ == 0);
+        if (opens ? !AddNode(0, 0) : !MustBeEmpty(0)) return false;
+        if (groupHeight_ == 0 || t < groupHeight_) {
+            if (!AddNode(1, 1)) return false;
+        } else if (!CheckCopy(1, 1, t % groupHeight_, {table_.headerRows_ + t % groupHeight_, 1})) {
+            return false;
+        }
+    }
+    const int raw = static_cast<int>(cells_.size());
+    if (raw < width_) return Fail({row_, raw}, "строка короче таблицы.");
+    for (int column = width_; column < length_; ++column)
+        if (!MustBeEmpty(column)) return false;
+    for (int column = lead; column < width_; ++column) {
+        const std::string_view text = cells_[column];
+        table_.valueText_ += text;
+        if (table_.valueText_.size() > std::numeric_limits<std::uint32_t>::max())
+            return Fail({row_, column}, "таблица слишком велика.");
+        table_.valueEnds_.push_back(static_cast<std::uint32_t>(table_.valueText_.size()));
+        table_.valueReads_.push_back(ReadField(text, table_.decimalSeparator_));
+    }
+    ++valueRows_;
+    return true;
+}
 
-    // The nodes, outer arguments first, the reading order.
-    for (int k = 0; k < shape.rowArguments; ++k) {
-        const int stride = k == 0 && shape.rowArguments == 2 ? rowCounts[1] : 1;
-        if (!p.ReadAxis(table.axes_[k], table.nodeText_, name(k), rowCounts[k],
-                        {shape.headerRows, k}, {stride, 0}))
-            return std::nullopt;
+std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem) {
+    problem = {};
+    if (!failed_) Check();
+    if (failed_) {
+        problem = problem_;
+        return std::nullopt;
     }
-    for (int j = 0; j < shape.columnArguments; ++j) {
-        const int stride = j == 0 && shape.columnArguments == 2 ? columnCounts[1] : 1;
-        if (!p.ReadAxis(table.axes_[shape.rowArguments + j], table.nodeText_,
-                        name(shape.rowArguments + j), columnCounts[j], {j, lead}, {0, stride}))
-            return std::nullopt;
+    const int n = table_.arguments_;
+    for (int v = 0; v < (1 << n); ++v) {
+        std::size_t offset = 0;
+        for (int k = 0; k < n; ++k)
+            offset = offset * static_cast<std::size_t>(table_.NodeCount(k)) + ((v >> (n - 1 - k)) & 1);
+        table_.cornerOffsets_[v] = static_cast<std::uint32_t>(offset);
     }
-    // Later copies of inner nodes, and nothing beyond the width in the header rows.
-    if (shape.columnArguments == 2) {
-        for (int column = lead + columnCounts[1]; column < width; ++column)
-            if (!p.CheckCopy({1, column}, {1, lead + (column - lead) % columnCounts[1]}))
-                return std::nullopt;
-    }
-    for (int row = 0; row < std::min(shape.headerRows, cells.Rows()); ++row)
-        for (int column = width; column < cells.RowLength(row); ++column)
-            if (!p.MustBeEmpty(row, column)) return std::nullopt;
-    if (shape.rowArguments == 2) {
-        for (int row = shape.headerRows + rowCounts[1]; row < cells.Rows(); ++row)
-            if (!p.CheckCopy({row, 1}, {shape.headerRows + (row - shape.headerRows) % rowCounts[1], 1}))
-                return std::nullopt;
-    }
+    // Room left over is given back only where it is much (giving back copies).
+    auto trim = [](auto& v) {
+        if (v.capacity() - v.size() > v.size() / 8 + 4096) v.shrink_to_fit();
+    };
+    trim(table_.valueText_);
+    trim(table_.valueEnds_);
+    trim(table_.valueReads_);
+    for (WholeTable::Axis& axis : table_.axes_) axis.text.shrink_to_fit();
+    return std::move(table_);
+}
 
-    // The values, row by row: every row as wide as the table, nothing beyond.
-    const int rows = shape.rowArguments ? rowCounts[0] * rowCounts[1] : 1;
-    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width - lead);
-    table.valueEnds_.reserve(count);
-    table.valueReads_.reserve(count);
-    for (int r = 0; r < rows; ++r) {
-        const int row = shape.headerRows + r;
-        const int length = cells.RawLength(row);
-        if (length < width) {
-            p.Fail({row, length}, "строка короче таблицы.");
-            return std::nullopt;
-        }
-        for (int column = width; column < cells.RowLength(row); ++column)
-            if (!p.MustBeEmpty(row, column)) return std::nullopt;
-        for (int column = lead; column < width; ++column) {
-            const std::string_view text = cells.At(row, column);
-            table.valueText_ += text;
-            if (table.valueText_.size() > std::numeric_limits<std::uint32_t>::max()) {
-                p.Fail({row, column}, "таблица слишком велика.");
-                return std::nullopt;
-            }
-            table.valueEnds_.push_back(static_cast<std::uint32_t>(table.valueText_.size()));
-            table.valueReads_.push_back(ReadField(text, decimalSeparator));
-        }
+// What only the whole block tells: rows missing at the end.
+void WholeTableBuilder::Check() {
+    const int header = table_.headerRows_;
+    cells_ = {};
+    length_ = 0;
+    if (row_ == 0) {
+        Fail({0, 0}, "таблица пуста.");
+        return;
     }
-    table.valueText_.shrink_to_fit();
-    table.nodeText_.shrink_to_fit();
-    return table;
+    if (row_ < header) {
+        // No second header row: as if it were empty.
+        Process({}, 0);
+        if (failed_) return;
+    }
+    const int lead = table_.leadingColumns_;
+    if (valueRows_ == 0 && table_.rowArguments_ == 0) {
+        Fail({header, lead}, "нет строки значений.");
+        return;
+    }
+    if (table_.rowArguments_ == 1 && table_.NodeCount(0) < 2) {
+        TooFew({header + table_.NodeCount(0), 0}, 0);
+        return;
+    }
+    if (table_.rowArguments_ == 2) {
+        if (groupHeight_ == 0) {
+            TooFew({row_, 0}, 0);
+            return;
+        }
+        if (valueRows_ % groupHeight_ != 0)
+            Fail({row_, 1}, "в последней группе узла " + std::string(Name(0)) + " не хватает строк.");
+    }
+}
+
+std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& block, char decimalSeparator,
+                                          TableProblem& problem) {
+    WholeTableBuilder builder(scheme, decimalSeparator);
+    std::vector<std::string_view> cells;
+    for (const auto& row : block) {
+        cells.assign(row.begin(), row.end());
+        if (!builder.AddRow(cells)) break;
+    }
+    return builder.Finish(problem);
 }
 
 namespace {
@@ -506,13 +504,17 @@ bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view>
     int i = 0;
     for (int k = 0; k < arguments; ++k)
         for (int j = 0; j < 2; ++j) fields[i++].value = table.NodeValue(k, pick.lower[k] + j);
-    const bool cached = decimalSeparator == table.DecimalSeparator();
-    for (int v = 0; v < (1 << arguments); ++v) {
-        int nodes[kMaxArguments] = {};
-        CornerNodes(table, pick, v, nodes);
-        const std::span<const int> at(nodes, arguments);
-        fields[i++] = cached ? table.ValueRead(table.ValueIndex(at))
-                             : ReadField(table.ValueText(at), decimalSeparator);
+    if (decimalSeparator == table.DecimalSeparator()) {
+        const std::size_t first = table.ValueIndex(std::span<const int>(pick.lower.data(), arguments));
+        for (int v = 0; v < (1 << arguments); ++v)
+            fields[i++] = table.ValueRead(first + table.CornerOffset(v));
+    } else {
+        for (int v = 0; v < (1 << arguments); ++v) {
+            int nodes[kMaxArguments] = {};
+            CornerNodes(table, pick, v, nodes);
+            fields[i++] = ReadField(table.ValueText(std::span<const int>(nodes, arguments)),
+                                    decimalSeparator);
+        }
     }
     // The queries were read for the picking, just as Calculate reads them.
     for (int k = 0; k < arguments; ++k) fields[i++].value = queryValues[k];

@@ -77,21 +77,27 @@ public:
 
     char DecimalSeparator() const { return decimalSeparator_; }
 
+    // The bytes the table holds: texts, nodes and the values as read.
+    std::size_t MemoryBytes() const;
+
     // What reading each value's text with DecimalSeparator() gave, kept for
     // the fast path (value index as ValueIndex).
     const FieldRead& ValueRead(std::size_t index) const { return valueReads_[index]; }
     std::size_t ValueIndex(std::span<const int> nodes) const;
+    // ValueIndex of the cell's corner v (reading order of the table operands)
+    // less that of its first corner.
+    std::size_t CornerOffset(int v) const { return cornerOffsets_[v]; }
 
     // The nodes of one argument as read.
     struct Axis {
         std::vector<float> values;
-        std::vector<std::uint32_t> textBounds;  // node i's text: nodeText_[bounds[i], bounds[i + 1])
+        std::string text;                       // the nodes' texts one after another
+        std::vector<std::uint32_t> textBounds;  // node i's text: text[bounds[i], bounds[i + 1])
         bool ascending = true;
     };
 
 private:
-    friend std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& cells,
-                                                     char decimalSeparator, TableProblem& problem);
+    friend class WholeTableBuilder;
 
     Scheme scheme_ = Scheme::S10;
     int arguments_ = 0;
@@ -100,12 +106,61 @@ private:
     int leadingColumns_ = 0;  // columns left of the values
     char decimalSeparator_ = ',';
     std::array<Axis, kMaxArguments> axes_;
-    std::string nodeText_;
     // The values in axis order (the last axis fastest): their texts one after
     // another, where each ends, and what reading each gave.
     std::string valueText_;
     std::vector<std::uint32_t> valueEnds_;
     std::vector<FieldRead> valueReads_;
+    // Offsets in the values of the corners of a cell from its first corner,
+    // in the reading order of the table operands.
+    std::array<std::uint32_t, 1 << kMaxArguments> cornerOffsets_{};
+};
+
+// Reads and checks a table row by row, as the rows arrive, keeping nothing of
+// them but the table itself (a file's rows need not all be held at once).
+class WholeTableBuilder {
+public:
+    WholeTableBuilder(Scheme scheme, char decimalSeparator);
+
+    // The next row of the block, its cells already field texts. False once the
+    // block is known to be no table; Finish then says why.
+    bool AddRow(std::span<const std::string_view> cells);
+
+    // Room for this many value cells with this many bytes of text in all, when
+    // the caller knows (an allocation each, instead of growth by copies).
+    void Reserve(std::size_t values, std::size_t textBytes);
+    int HeaderRows() const { return table_.headerRows_; }
+    int LeadingColumns() const { return table_.leadingColumns_; }
+
+    // The table, or nothing with the culprit cell in problem.
+    std::optional<WholeTable> Finish(TableProblem& problem);
+
+private:
+    bool Process(std::span<const std::string_view> cells, int length);
+    bool HeaderRow();
+    bool ValueRow();
+    void Check();
+    bool Fail(CellRef cell, std::string_view text);
+    bool MustBeEmpty(int column);
+    bool AddNode(int axis, int column);
+    bool CheckCopy(int column, int axis, int index, CellRef original);
+    bool TooFew(CellRef where, int axis);
+    std::string_view Name(int axis) const;
+    std::string_view At(int column) const;
+
+    WholeTable table_;
+    int columnArguments_ = 0;
+    int width_ = 0;           // columns of the table, leading ones included
+    int groupWidth_ = 0;      // columns under each outer column node
+    int groupHeight_ = 0;     // rows of each outer row node; 0 until the second shows it
+    bool oneOuterNode_ = false;
+    int row_ = 0;             // the row being read
+    int valueRows_ = 0;
+    int pendingEmpty_ = 0;    // empty rows that may be the end of the block
+    std::span<const std::string_view> cells_;
+    int length_ = 0;          // up to the last non-empty cell
+    bool failed_ = false;
+    TableProblem problem_;
 };
 
 // Reads and checks a block of field texts (cells already read as spreadsheet

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "Application.h"
+#include "FormatSettings.h"
 #include "SpreadsheetBlock.h"
+#include "SpreadsheetCell.h"
 
 namespace tarnela {
 
@@ -28,7 +30,7 @@ QString OperandOf(const QLineEdit& edit) {
 
 }  // namespace
 
-BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text) {
+BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text, char decimalSeparator) {
     const std::string utf8 = text.toStdString();
     if (!IsBlockText(utf8)) return {};
     QWidget* panel = field.parentWidget();
@@ -49,8 +51,12 @@ BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text) {
             if (OperandOf(*edits[j]).toStdString() == source) grid[std::size_t(i)].mirrorOf = static_cast<int>(j);
     }
 
-    const BlockPlan plan = PlaceBlock(grid, anchor, ParseBlock(utf8));
-    if (plan.misfits > 0) return {true, plan.misfits};
+    const BlockPlan plan = PlaceBlock(grid, anchor, ReadBlockCells(ParseBlock(utf8), decimalSeparator));
+    if (plan.misfits > 0) return {true, plan.misfits, BlockMisfitMessage(plan.misfits)};
+    if (plan.clashes > 0)
+        return {true, 0,
+                BlockClashMessage(OperandOf(*edits[plan.clashField]).toStdString(),
+                                  OperandOf(*edits[plan.clashSource]).toStdString())};
     for (const CellPlacement& placement : plan.placements) {
         QLineEdit* edit = edits[placement.field];
         const QString cell = QString::fromStdString(placement.text);
@@ -63,7 +69,13 @@ BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text) {
         // into keeps its caret after the text, as after any paste.
         if (edit != &field) edit->setCursorPosition(0);
     }
-    return {true, 0};
+    return {true, 0, {}};
+}
+
+QString PastedCellText(const QString& text, char decimalSeparator) {
+    const std::string utf8 = text.toStdString();
+    const std::string read = CellToFieldText(utf8, decimalSeparator, CellSource::Clipboard);
+    return read == utf8 ? QString() : QString::fromStdString(read);
 }
 
 void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& paste) {
@@ -115,9 +127,19 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit) {
-    const BlockPasteOutcome outcome = PasteBlock(*edit, QGuiApplication::clipboard()->text());
-    if (outcome.block && pasted_) pasted_(edit, outcome.misfits);
-    return outcome.block;
+    const QString text = QGuiApplication::clipboard()->text();
+    const char separator = DecimalSeparator();
+    const BlockPasteOutcome outcome = PasteBlock(*edit, text, separator);
+    if (outcome.block) {
+        if (pasted_) pasted_(edit, outcome.problem);
+        return true;
+    }
+    // One value copied from a spreadsheet ("1 234,5", "12.5", "10%") goes in
+    // as the field text it stands for, as a paste does (Undo takes it back).
+    const QString read = PastedCellText(text, separator);
+    if (read.isEmpty() || edit->isReadOnly()) return false;
+    edit->insert(read);
+    return true;
 }
 
 }  // namespace tarnela

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
 
 class QLineEdit;
 class QMenu;
@@ -15,14 +16,20 @@ class QString;
 namespace tarnela {
 
 struct BlockPasteOutcome {
-    bool block = false;  // the text was a block; false: paste it the usual way
-    int misfits = 0;     // cells that did not fit; when > 0 nothing was changed
+    bool block = false;   // the text was a block; false: paste it the usual way
+    int misfits = 0;      // cells with no field to go to
+    std::string problem;  // the status text when nothing was changed, else empty
 };
 
 // When text holds a TAB or a line break, spreads it over the fields of the
-// panel that holds field, its first non-empty cell going into field itself.
-// Other text is left alone (block stays false).
-BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text);
+// panel that holds field, its first non-empty cell going into field itself;
+// each cell is read as a spreadsheet shows it (SpreadsheetCell.h) in the
+// locale of decimalSeparator. Other text is left alone (block stays false).
+BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text, char decimalSeparator);
+
+// A pasted text without a TAB or line break, read as one spreadsheet cell:
+// the text to paste instead of it, or an empty string when it reads as itself.
+QString PastedCellText(const QString& text, char decimalSeparator);
 
 // Sends the Paste command of field's context menu to paste instead of the
 // field's own paste.
@@ -31,11 +38,12 @@ void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& past
 // An event filter that takes over the two ways a field takes a paste, the
 // paste key without a character (Shift+Insert) and the Paste item of the
 // field's context menu: a block on the clipboard is spread over the panel
-// and reported to `pasted`; any other text pastes as before. Everything runs
-// under Guard.
+// and reported to `pasted`; a single value is read as a spreadsheet cell and
+// pasted. Everything runs under Guard.
 class BlockPasteFilter final : public QObject {
 public:
-    using Pasted = std::function<void(QLineEdit* field, int misfits)>;
+    // problem: the status text when a block changed nothing, else empty.
+    using Pasted = std::function<void(QLineEdit* field, const std::string& problem)>;
     BlockPasteFilter(Pasted pasted, QObject* parent);
 
     // Installs the filter on an editable field.

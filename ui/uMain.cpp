@@ -199,7 +199,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // panel's fields under both.
     fieldInput_ = new NumericFieldInput(
         [this](QLineEdit* sender, char16_t& key) { ed10_A1_1KeyPress(sender, key); }, this);
-    blockPaste_ = new BlockPasteFilter([this](QLineEdit*, int misfits) { BlockPasted(misfits); }, this);
+    blockPaste_ = new BlockPasteFilter([this](QLineEdit*, const std::string& problem) { BlockPasted(problem); }, this);
 
     ApplyLook();
     ShowScheme(ml::kStartScheme);
@@ -387,9 +387,9 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
 
 QLineEdit* TfMain::ResultField(Scheme scheme) { Panel(scheme); return panels_[IndexOf(scheme)].result; }
 
-void TfMain::BlockPasted(int misfits) {
-    if (misfits > 0) {
-        pasteMessage_ = FromView(BlockMisfitMessage(misfits));
+void TfMain::BlockPasted(const std::string& problem) {
+    if (!problem.empty()) {
+        pasteMessage_ = FromView(problem);
         SetStatusText(pasteMessage_);
     } else if (!pasteMessage_.isEmpty() && StatusText() == pasteMessage_) {
         SetStatusText(QString());  // the block that did not fit is history

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Schemes.h"
@@ -109,7 +110,7 @@ private:
     QLineEdit* ResultField(tarnela::Scheme scheme);
 
     // After a spreadsheet block was pasted into a field.
-    void BlockPasted(int misfits);
+    void BlockPasted(const std::string& problem);  // problem: the status text, or empty
 
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;

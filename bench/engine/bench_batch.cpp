@@ -162,7 +162,7 @@ void BM_LongLineInPieces(benchmark::State& state)
     std::vector<char> buf;
     for (auto _ : state) {
         MemorySource source(line, 4096);
-        RecordReader reader(source, false, '\t');
+        RecordReader reader(source, true, '\t');  // as the batch reads TSV
         size_t size = 0;
         while (reader.Next(buf, size) == RecordReader::Got::Records)
             benchmark::DoNotOptimize(size);

@@ -94,12 +94,19 @@ public:
     std::map<std::string, std::string> Place(const std::string& anchor, const Block& block, int* misfits) const {
         const BlockPlan plan = PlaceBlock(grid_, Index(anchor), block);
         *misfits = plan.misfits;
+        if (plan.clashes > 0) {
+            EXPECT_EQ(grid_[std::size_t(plan.clashField)].mirrorOf, plan.clashSource);
+        }
         std::map<std::string, std::string> byName;
         for (const CellPlacement& p : plan.placements) {
             EXPECT_FALSE(byName.count(named_[std::size_t(p.field)].name)) << "placed twice";
             byName[named_[std::size_t(p.field)].name] = p.text;
         }
         return byName;
+    }
+
+    int Clashes(const std::string& anchor, const Block& block) const {
+        return PlaceBlock(grid_, Index(anchor), block).clashes;
     }
 
 private:
@@ -137,6 +144,7 @@ struct PlaceCase {
     Block block;
     Placed expected;  // empty when nothing may change
     int misfits;
+    int clashes = 0;  // cells on a repeated node that differ from its first copy
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
@@ -148,6 +156,7 @@ TEST_P(PlaceBlockTest, PutsEachCellOnTheFieldAtItsOffset) {
     int misfits = -1;
     EXPECT_EQ(c.panel->Place(c.anchor, c.block, &misfits), c.expected);
     EXPECT_EQ(misfits, c.misfits);
+    EXPECT_EQ(c.panel->Clashes(c.anchor, c.block), c.clashes);
 }
 
 Placed Whole22() {
@@ -224,14 +233,37 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"PlaceWithoutField", &kPanel22, "BB1", {{"20", "30", "40"}}, {}, 1},
         PlaceCase{"ResultField", &kPanel10, "A", {{"1,5", "15"}}, {}, 1},
         PlaceCase{"ResultFieldEmptyCellIgnored", &kPanel10, "A", {{"1,5", ""}}, {{"A", "1,5"}}, 0},
-        PlaceCase{"MirrorDisagreesWithItsSource", &kPanel22, "B1", {{"1", "2", "3", "4"}}, {}, 2},
-        PlaceCase{"MirrorDisagreesInAColumn", &kPanel22, "A1", {{"1"}, {"2"}, {"3"}, {"2"}}, {}, 1},
-        PlaceCase{"MirrorFilledSourceEmpty", &kPanel22, "AA1", {{"1", ""}, {"", ""}, {"2", "3"}}, {}, 1},
+        // A repeated node that differs from its first copy is a clash, not a misfit.
+        PlaceCase{"MirrorDisagreesWithItsSource", &kPanel22, "B1", {{"1", "2", "3", "4"}}, {}, 0, 2},
+        PlaceCase{"MirrorDisagreesInAColumn", &kPanel22, "A1", {{"1"}, {"2"}, {"3"}, {"2"}}, {}, 0, 1},
+        PlaceCase{"MirrorFilledSourceEmpty", &kPanel22, "AA1", {{"1", ""}, {"", ""}, {"2", "3"}}, {}, 0, 1},
+        // The whole 7 x 7 table with its queries pasted into V11: the cells
+        // with no field are counted, the clashing repeated nodes apart.
+        PlaceCase{"WholeTableIntoV11", &kPanel22, "V11",
+                  {{"", "", "20", "", "40", "", "30"},
+                   {"", "", "0,1", "0,2", "0,1", "0,2", "0,15"},
+                   {"1", "0", "11", "12", "13", "14", ""},
+                   {"", "50", "21", "22", "23", "24", ""},
+                   {"2", "0", "31", "32", "33", "34", ""},
+                   {"", "50", "41", "42", "43", "44", ""},
+                   {"1,5", "25", "", "", "", "", ""}},
+                  {}, 13, 2},
         // Places without fields, the result field and beyond the edges.
         PlaceCase{"EveryKindCounted", &kPanel22, "V43", {{"1", "2", "3", "4"}, {"5", "6", "7", "8"}, {"9"}}, {}, 7}),
     [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // ---- The message -------------------------------------------------------------
+
+TEST(BlockClashMessage, NamesTheRepeatedNodeAndItsFirstCopy) {
+    EXPECT_EQ(BlockClashMessage("A3", "A1"), "Вставка отменена: повторный узел A3 не совпадает с A1.");
+}
+
+// Cells read as a spreadsheet shows them, after splitting: a quoted cell's
+// grouping too, and a leading byte order mark is no cell.
+TEST(ReadBlockCells, ReadsEveryCellFromTheClipboard) {
+    EXPECT_EQ(ReadBlockCells(ParseBlock("\xEF\xBB\xBF" "0.1\t\"1\u00a0012,00\"\n10,00%\tx\n"), ','),
+              (Block{{"0,1", "1012,00"}, {"0,1000", "x"}}));
+}
 
 TEST(BlockMisfitMessage, NamesTheCountWithTheRightPluralForm) {
     const std::pair<int, const char*> cases[] = {

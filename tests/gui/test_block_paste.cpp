@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "Application.h"
+#include "FormatSettings.h"
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
 #include "Schemes.h"
@@ -243,7 +245,13 @@ private slots:
             << "Вставка отменена: 1 ячейка не помещается.";
         QTest::newRow("mirrors against their sources")
             << Scheme::S20 << FieldTexts{{"B1", "1"}, {"B3", "1"}} << "B1" << "1\t2\t3\t4" << FieldTexts{}
-            << "Вставка отменена: 2 ячейки не помещаются.";
+            << "Вставка отменена: повторный узел B3 не совпадает с B1.";
+        // Cells with no field are counted; clashing repeated nodes apart.
+        QTest::newRow("whole table with queries at V11")
+            << Scheme::S22 << old22 << "V11"
+            << "\t\t20\t\t40\t\t30\n\t\t0,1\t0,2\t0,1\t0,2\t0,15\n1\t0\t11\t12\t13\t14\t\n\t50\t21\t22\t23\t24\t\n"
+               "2\t0\t31\t32\t33\t34\t\n\t50\t41\t42\t43\t44\t\n1,5\t25\t\t\t\t\t\n"
+            << FieldTexts{} << "Вставка отменена: 13 ячеек не помещаются.";
         QTest::newRow("below the panel and on a place without a field")
             << Scheme::S11 << FieldTexts{{"A1", "1"}} << "A1" << "1\t2\n3\t4\n5\t6\n7\t8\n" << FieldTexts{}
             << "Вставка отменена: 3 ячейки не помещаются.";
@@ -267,6 +275,115 @@ private slots:
             QCOMPARE(window->StatusText(), message);
             QVERIFY2(F(scheme, anchor)->hasFocus(), Name(via));
         }
+    }
+
+    // Clipboard texts that LibreOffice Calc 7.4 wrote (fixtures/calc-clipboard,
+    // as they are): the 2-2 table of their README, whole, without its queries,
+    // its values alone, grouped by thousands, with percent nodes, and from an
+    // English Calc. Each gives the result of the same numbers typed in; in a
+    // point locale a Russian "1,012" is ambiguous (',' groups there) and
+    // stays as it is.
+    void calcClipboard_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<bool>("thousands");   // the values are 1000 times the table's
+        QTest::addColumn<bool>("ambiguousWithPoint");
+        QTest::newRow("ru whole") << "ru-2-2-whole-with-queries.txt" << "BB1" << false << true;
+        QTest::newRow("ru without queries") << "ru-2-2-table-without-queries.txt" << "BB1" << false << true;
+        QTest::newRow("ru values") << "ru-2-2-values-only.txt" << "V11" << false << true;
+        QTest::newRow("ru percent nodes") << "ru-2-2-percent-nodes.txt" << "BB1" << false << true;
+        QTest::newRow("ru grouped thousands") << "ru-2-2-grouped-thousands.txt" << "BB1" << true << false;
+        QTest::newRow("en whole") << "en-2-2-whole-with-queries.txt" << "BB1" << false << false;
+        QTest::newRow("en values") << "en-2-2-values-only.txt" << "V11" << false << false;
+    }
+    void calcClipboard() {
+        QFETCH(QString, file);
+        QFETCH(QString, anchor);
+        QFETCH(bool, thousands);
+        QFETCH(bool, ambiguousWithPoint);
+        QFile fixture(QStringLiteral(CALC_CLIPBOARD_DIR "/") + file);
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QString clipboard = QString::fromUtf8(fixture.readAll());
+        QVERIFY(clipboard.contains(u'\t'));
+
+        // The table of the fixtures' README, typed.
+        FieldTexts table{{"BB1", "20"}, {"BB2", "40"}, {"B1", "0,1"}, {"B2", "0,2"}, {"B3", "0,1"}, {"B4", "0,2"},
+                         {"AA1", "1"}, {"AA2", "2"}, {"A1", "0"}, {"A2", "50"}, {"A3", "0"}, {"A4", "50"},
+                         {"BB", "30"}, {"B", "0,15"}, {"AA", "1,5"}, {"A", "25"}};
+        const char* const values[4][4] = {{"1,012", "1,018", "1,022", "1,029"}, {"1,107", "1,116", "1,124", "1,131"},
+                                          {"1,215", "1,221", "1,236", "1,24"}, {"1,308", "1,317", "1,325", "1,338"}};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                QString v = QString::fromLatin1(values[r][c]);
+                if (thousands) v = QString::number(v.replace(u',', u'.').toDouble() * 1000, 'f', 0);
+                table[QStringLiteral("V%1%2").arg(r + 1).arg(c + 1)] = v;
+            }
+        Select(Scheme::S22);
+        Reset(Scheme::S22, table);
+        Press();
+        QCOMPARE(window->StatusText(), QString());
+        const QString typed = F(Scheme::S22, "V")->text();
+        if (!thousands) QCOMPARE(typed, Loc("1,17"));
+
+        const bool ambiguous = ambiguousWithPoint && tarnela::DecimalSeparator() == '.';
+        for (Via via : kBothWays) {
+            // What the block does not cover is typed; what it covers starts empty.
+            FieldTexts before = table;
+            for (const char* v : {"V11", "V12", "V13", "V14", "V21", "V22", "V23", "V24", "V31", "V32", "V33",
+                                  "V34", "V41", "V42", "V43", "V44"})
+                before.erase(v);
+            if (anchor == "BB1")
+                for (const char* node : {"BB1", "BB2", "B1", "B2", "B3", "B4", "AA1", "AA2", "A1", "A2", "A3", "A4"})
+                    before.erase(node);
+            if (file.contains("whole"))
+                for (const char* query : {"BB", "B", "AA", "A"}) before.erase(query);
+            Reset(Scheme::S22, before);
+            window->findChild<QLabel*>("labStatus")->clear();
+            Paste(F(Scheme::S22, anchor), clipboard, via);
+            QCOMPARE(window->StatusText(), QString());
+            Press();
+            if (ambiguous) {
+                QCOMPARE(F(Scheme::S22, "V11")->text(), QStringLiteral("1,012"));
+                QCOMPARE(window->StatusText(), QStringLiteral("Введенное значение не является числом."));
+                continue;
+            }
+            QCOMPARE(window->StatusText(), QString());
+            QCOMPARE(F(Scheme::S22, "V")->text(), typed);
+        }
+    }
+
+    // One value copied from a spreadsheet (no TAB, no line break) is read as
+    // a cell too: the other decimal mark, grouping, a percent, U+2212. What
+    // reads as itself pastes as before, at the caret.
+    void singleValueAsACell() {
+        const bool comma = tarnela::DecimalSeparator() == ',';
+        QFile fixture(QStringLiteral(CALC_CLIPBOARD_DIR "/ru-single-cell.txt"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QString calcCell = QString::fromUtf8(fixture.readAll());
+        const std::pair<QString, QString> cases[] = {
+            {comma ? "12.5" : "12,5", Loc("12,5")},
+            {Loc("1 234,5"), Loc("1234,5")},
+            {Loc("1\u00a0234,5"), Loc("1234,5")},
+            {Loc("-1\u202f000\u202f000"), "-1000000"},
+            {QStringLiteral("\u22125"), "-5"},
+            {Loc("12,5%"), Loc("0,125")},
+            {calcCell, "1,012"},   // as it is: a Russian comma, or ambiguous where ',' groups
+        };
+        Select(Scheme::S10);
+        QLineEdit* e = F(Scheme::S10, "V1");
+        for (const auto& [pasted, expected] : cases)
+            for (Via via : kBothWays) {
+                e->clear();
+                Paste(e, pasted, via);
+                QCOMPARE(e->text(), expected);
+            }
+        // Into a selection, as a paste does; Undo brings the old text back.
+        e->setText("777");
+        e->setSelection(1, 1);
+        Paste(e, comma ? "0.5" : "0,5", Via::ShiftInsert);
+        QCOMPARE(e->text(), Loc("70,57"));
+        e->undo();
+        QCOMPARE(e->text(), QStringLiteral("777"));
     }
 
     // Text without a TAB or a line break goes in at the caret as before, by

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -146,6 +147,60 @@ private slots:
         CheckTable();
         if (QTest::currentTestFailed()) return;
         QVERIFY(v11->hasFocus());
+    }
+
+    // Clipboard texts that LibreOffice Calc wrote, as they are, served by
+    // xclip: an English Calc's points into this Russian window, and a Russian
+    // Calc's grouped thousands and percent nodes. Each calculates as the same
+    // numbers typed in.
+    void calcClipboardThroughX_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English Calc") << "en-2-2-whole-with-queries.txt" << "1,17";
+        QTest::newRow("percent nodes") << "ru-2-2-percent-nodes.txt" << "1,17";
+        // The values 1000 times the README's: the result as for them typed.
+        QTest::newRow("grouped thousands") << "ru-2-2-grouped-thousands.txt" << QString();
+    }
+    void calcClipboardThroughX() {
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QFile fixture(QStringLiteral(CALC_CLIPBOARD_DIR "/") + file);
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QString clipboard = QString::fromUtf8(fixture.readAll());
+        QVERIFY(CopyToClipboard(clipboard));
+        QTRY_COMPARE(QApplication::clipboard()->text(), clipboard);
+        window->findChild<QAction*>(QStringLiteral("nInter22"))->trigger();
+        QLineEdit* anchor = F("ed22_BB1");
+        QVERIFY(MoveAndClick(anchor, anchor->rect().center(), 1));
+        QTRY_VERIFY(anchor->hasFocus());
+        QVERIFY(XdoTool({"key", "--clearmodifiers", "shift+Insert"}));
+        QTRY_VERIFY(!F("ed22_V44")->text().isEmpty());
+        QCOMPARE(F("ed22_B3")->text(), F("ed22_B1")->text());
+        auto* press = window->findChild<QPushButton*>(QStringLiteral("bInterpolate"));
+        QTest::mouseClick(press, Qt::LeftButton);
+        QCOMPARE(window->StatusText(), QString());
+        const QString pasted = F("ed22_V")->text();
+        if (expected.isEmpty()) {
+            const char* const values[] = {"1012", "1018", "1022", "1029", "1107", "1116", "1124", "1131",
+                                          "1215", "1221", "1236", "1240", "1308", "1317", "1325", "1338"};
+            for (int i = 0; i < 16; ++i)
+                F(qPrintable(QStringLiteral("ed22_V%1%2").arg(i / 4 + 1).arg(i % 4 + 1)))->setText(values[i]);
+            QTest::mouseClick(press, Qt::LeftButton);
+            QCOMPARE(window->StatusText(), QString());
+            expected = F("ed22_V")->text();
+        }
+        QCOMPARE(pasted, expected);
+    }
+
+    // One value from an English spreadsheet, pasted by Shift+Insert.
+    void singleValueThroughX() {
+        QVERIFY(CopyToClipboard(QStringLiteral("12.5")));
+        QLineEdit* field = F("ed22_V11");
+        field->clear();
+        QVERIFY(MoveAndClick(field, field->rect().center(), 1));
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(XdoTool({"key", "--clearmodifiers", "shift+Insert"}));
+        QTRY_COMPARE(field->text(), QStringLiteral("12,5"));
     }
 };
 

@@ -1,0 +1,113 @@
+// A table file is read in pieces, row by row as the pieces arrive: whatever
+// the boundaries cut (a CRLF, a quoted cell with line ends, a long row), the
+// table equals the one made from the whole block at once.
+#include "TableFile.h"
+#include "WholeTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+using namespace tarnela;
+using namespace tarnela::cli;
+
+namespace {
+
+std::string TempPath(const char* suffix)
+{
+    char name[] = "/tmp/tarnela-table-test-XXXXXX";
+    const int fd = mkstemp(name);
+    close(fd);
+    unlink(name);
+    return std::string(name) + suffix;
+}
+
+std::string CsvCell(const std::string& text)
+{
+    if (text.find_first_of(";\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+TEST(TableFile, ReadInPiecesEqualsTheWholeBlock)
+{
+    // A 1-1 table of several MiB: 1,500 B nodes, rows of about 12 KiB.
+    std::mt19937 rng(3);
+    const int columns = 1500, rows = 400;
+    Block block(1, std::vector<std::string>{""});
+    for (int j = 0; j < columns; ++j)
+        block[0].push_back(std::to_string(j) + ",5");
+    for (int i = 0; i < rows; ++i) {
+        block.push_back({std::to_string(i * 2)});
+        for (int j = 0; j < columns; ++j) {
+            const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
+            std::string cell = std::to_string(std::uniform_int_distribution<int>(-99999, 99999)(rng))
+                               + "," + std::to_string(kind);
+            if (kind == 0)
+                cell = "строка\r\nс переводом";  // a line end inside quotes
+            else if (kind == 1)
+                cell = "a;\"b\"";
+            block.back().push_back(cell);
+        }
+    }
+    std::string csv = "\xEF\xBB\xBF";
+    for (const auto& row : block) {
+        for (std::size_t j = 0; j < row.size(); ++j)
+            csv += (j ? ";" : "") + CsvCell(row[j]);
+        csv += "\r\n";
+    }
+    ASSERT_GT(csv.size(), 3u << 20);
+    const std::string path = TempPath(".csv");
+    std::ofstream(path, std::ios::binary) << csv;
+
+    std::string message;
+    const auto table = LoadTableFile(path, {Scheme::S11, ',', ';'}, message);
+    unlink(path.c_str());
+    ASSERT_TRUE(table) << message;
+    TableProblem problem;
+    const auto whole = ParseWholeTable(Scheme::S11, block, ',', problem);
+    ASSERT_TRUE(whole) << problem.message;
+    ASSERT_EQ(table->NodeCount(0), rows);
+    ASSERT_EQ(table->NodeCount(1), columns);
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_EQ(table->NodeText(0, i), whole->NodeText(0, i));
+        for (int j = 0; j < columns; ++j) {
+            const int at[] = {i, j};
+            ASSERT_EQ(table->ValueText(at), whole->ValueText(at)) << i << " " << j;
+        }
+    }
+}
+
+TEST(TableFile, RefusalsNameTheCell)
+{
+    const struct {
+        const char* suffix;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {".csv", "1;10\n2;\"2\"0\n", "Ячейка B2: кавычка не на месте."},
+        {".tsv", "1\t10\n\"2\t20\n", "Ячейка A2: кавычка не на месте."},
+        {".tsv", "\xEF\xBB\xBF" "1\t10\n1\t20\n",
+         "Ячейка A2: узел нарушает строгий порядок узлов A (по возрастанию или по убыванию)."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TempPath(c.suffix);
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::string message;
+        EXPECT_FALSE(LoadTableFile(path, {Scheme::S10, ',', ';'}, message));
+        unlink(path.c_str());
+        EXPECT_EQ(message, "таблица «" + path + "»: " + c.message);
+    }
+}
