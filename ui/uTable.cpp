@@ -310,13 +310,9 @@ void TfTable::bInterpolateClick() {
 
     // The queries in the reading order.
     std::vector<std::string> texts;
-    std::vector<QLineEdit*> fields;
-    for (std::string_view operand : def.operands) {
-        if (const int i = QueryIndex(operand); i >= 0) {
+    for (std::string_view operand : def.operands)
+        if (const int i = QueryIndex(operand); i >= 0)
             texts.push_back(queryFields_[static_cast<std::size_t>(i)]->text().toStdString());
-            fields.push_back(queryFields_[static_cast<std::size_t>(i)]);
-        }
-    }
     const std::vector<std::string_view> queries(texts.begin(), texts.end());
     const TableAnswer answer = CalculateInTable(*table, queries, separator);
 
