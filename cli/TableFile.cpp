@@ -180,7 +180,8 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     if (const int error = forEachRecord([&](const RecordCells& cells) {
             if (cells.badCell) {
                 const CellRef cell{row, static_cast<int>(cells.badCell) - 1};
-                quoteProblem = where + ": Ячейка " + CellName(cell) + ": кавычка не на месте.";
+                quoteProblem = where + ": Ячейка " + CellName(cell)
+                               + (cells.unclosed ? ": кавычка не закрыта." : ": кавычка не на месте.");
                 return false;
             }
             texts.resize(cells.size());
