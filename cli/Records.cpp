@@ -140,6 +140,19 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
     // decided by its last byte.
     while (from < to) {
         const char* p = buf + from;
+        if (state_ == QuoteState::QuoteSeen && *p != '"' && *p != delimiter_ && *p != '\n' && *p != '\r') {
+            // Text after a closing quote: a quote that did not close right.
+            // When its cell holds a line end, the record ends with the line
+            // where the quote opened (as ReadRecord reads it), and what
+            // follows is read afresh.
+            const std::size_t closing = from - 1;
+            if (const void* nl = std::memchr(buf + quoteOpened_, '\n', closing - std::min(quoteOpened_, closing))) {
+                lastEnd = static_cast<std::size_t>(static_cast<const char*>(nl) - buf) + 1;
+                state_ = QuoteState::FieldStart;
+                from = lastEnd;
+                continue;
+            }
+        }
         const auto* quote = static_cast<const char*>(std::memchr(p, '"', to - from));
         const char* const stop = quote ? quote : buf + to;
         if (state_ == QuoteState::Quoted) {

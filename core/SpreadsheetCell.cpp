@@ -1,6 +1,7 @@
 #include "SpreadsheetCell.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarnela {
 
@@ -237,6 +238,20 @@ const char* ReadRecord(const char* p, const char* end, const RecordRules& rules,
                 cells.text.append(p, stop);
                 p = stop;
             } else {
+                // A quote that does not close right, after a line end: the
+                // record ends with the line where it opened, so that a stray
+                // quote costs that line only.
+                const char* const closing = closed ? q - 1 : end;
+                const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(closing - p)));
+                if (nl && (!closed || *q != '\r')) {
+                    if (!cells.badCell) {
+                        cells.badCell = cells.ends.size() + 1;
+                        cells.unclosed = true;
+                    }
+                    cells.text.resize(mark);
+                    finish();
+                    return nl + 1;
+                }
                 if (!cells.badCell) {
                     cells.badCell = cells.ends.size() + 1;
                     cells.unclosed = !closed;

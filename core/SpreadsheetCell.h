@@ -53,7 +53,8 @@ enum class QuoteState : std::uint8_t {
 };
 
 // The record boundary test for one byte, the same rules as ReadRecord: true
-// when c ends a record (a '\n' outside quotes).
+// when c ends a record (a '\n' outside quotes). A reader of a stream also cuts
+// a record where ReadRecord does at a quote that does not close.
 inline bool QuoteStep(QuoteState& state, char c, char delimiter)
 {
     switch (state) {
@@ -84,7 +85,7 @@ struct RecordCells {
     std::string text;               // the cells' texts one after another
     std::vector<std::size_t> ends;  // where each cell's text ends in text
     std::size_t badCell = 0;        // first cell (from 1) with a misplaced quote, 0 if none
-    bool unclosed = false;          // badCell's quote never closes (the input ends inside it)
+    bool unclosed = false;          // badCell's quote does not close (see ReadRecord)
 
     std::size_t size() const { return ends.size(); }
     std::string_view operator[](std::size_t i) const
@@ -114,6 +115,9 @@ struct RecordRules {
 // Reads the record at p: a quote opens a quoted cell only at the start of a
 // cell, a quoted cell's closing quote stands right before the delimiter, a line
 // end or the end. Returns the position after the record's line end (or end).
+// Without lenient, a quoted cell that holds a line end but never closes, or
+// whose closing quote is followed by other text (not a CR), is a quote that
+// does not close: the record ends with the line where it opened (unclosed).
 const char* ReadRecord(const char* p, const char* end, const RecordRules& rules, RecordCells& cells);
 
 // The byte order mark that may open a file or a clipboard text; readers skip

@@ -36,8 +36,9 @@ using namespace tarnela::cli;
 }
 
 // The input's records, each without its line end: a record ends at a LF
-// outside quotes; one whose quoted cell never closes ends with the line where
-// that quote opened, and reading starts afresh after it.
+// outside quotes; one whose quoted cell holds a line end and never closes, or
+// closes with text after it, ends with the line where that quote opened, and
+// reading starts afresh after it.
 std::vector<std::string_view> Records(std::string_view data)
 {
     std::vector<std::string_view> records;
@@ -53,6 +54,18 @@ std::vector<std::string_view> Records(std::string_view data)
             start = i = end + 1;
             state = QuoteState::FieldStart;
             continue;
+        }
+        if (state == QuoteState::QuoteSeen && data[i] != '"' && data[i] != '\t' && data[i] != '\n' &&
+            data[i] != '\r') {
+            // Text after a closing quote: when its cell held a line end, the
+            // record ends with the line where the quote opened.
+            const std::size_t nl = data.substr(0, i - 1).find('\n', opened);
+            if (nl != std::string_view::npos) {
+                records.push_back(data.substr(start, nl - start));
+                start = i = nl + 1;
+                state = QuoteState::FieldStart;
+                continue;
+            }
         }
         if (data[i] == '"' && state == QuoteState::FieldStart) opened = i;
         if (QuoteStep(state, data[i], '\t')) {

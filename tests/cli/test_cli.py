@@ -885,6 +885,13 @@ class Quotes(unittest.TestCase):
                 self.assertEqual(rows[0], OUTPUT_COLUMNS)
                 self.assert_only_unclosed_at(rows[1:], [1], after + 2)
 
+    def test_a_stray_quote_closed_lines_later_costs_its_own_line_only(self):
+        # The next quote, lines below, "closes" it with text after it.
+        source = GOOD_10 + '"1,2,10,20,1.5\n' + GOOD_10 * 3 + '1,2,"x"y,20,1.5\n' + GOOD_10 * 2
+        rows = self.answers(POINT_CSV + ["--columns=A1_1,A1_2,V1,V2,A"], source)
+        self.assertEqual(rows, [["15", "", ""], ["", UNCLOSED_1, ""], *[["15", "", ""]] * 3,
+                                ["", "Кавычка не на месте в ячейке 3.", ""], *[["15", "", ""]] * 2])
+
     def test_a_quoted_record_over_the_limit_resumes_at_the_next_line(self):
         # A quote opens a cell that would close after 3.5 MB of lines.
         source = '"' + GOOD_10 * 250_000 + '",2,10,20,1.5\n' + GOOD_10 * 1000

@@ -167,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"TrailingDelimiter", "1,", kCsv, {"1", ""}, 0, false, 2},
         RecordCase{"TextAfterClosingQuote", "\"a\"b,2\n", kCsv, {"ab", "2"}, 1, false, 7},
         RecordCase{"QuoteInUnquotedCell", "1,2\"\n", kCsv, {"1", "2\""}, 2, false, 5},
-        RecordCase{"NeverCloses", "1,\"2\n3", kCsv, {"1", "2\n3"}, 2, true, 6},
+        // A quote that does not close costs the line where it opened only.
+        RecordCase{"NeverCloses", "1,\"2\n3", kCsv, {"1", ""}, 2, true, 5},
+        RecordCase{"NeverClosesOnItsLine", "1,\"2", kCsv, {"1", "2"}, 2, true, 4},
+        RecordCase{"ClosesWrongAfterALineEnd", "\"a\nb\"x,1\n2", kCsv, {""}, 1, true, 3},
+        RecordCase{"ClosesRightAfterALineEnd", "\"a\nb\",1\n2", kCsv, {"a\nb", "1"}, 0, false, 8},
         RecordCase{"TsvQuotedCell", "\"A1_1\"\t\"x\ty\"\n", kTsv, {"A1_1", "x\ty"}, 0, false, 13},
         RecordCase{"ClipboardLoneCr", "1\r2", kClipboard, {"1"}, 0, false, 2},
         RecordCase{"ClipboardUnclosedAsItStands", "\"5\n6", kClipboard, {"\"5"}, 0, false, 3},
