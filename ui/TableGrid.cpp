@@ -211,7 +211,7 @@ QWidget* TableCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
         edit->setObjectName(QStringLiteral("edCell"));
         // Typing into a cell passes the same filter as typing into a field.
         if (input_) input_->Watch(edit);
-        // Installed last, seen first: Enter ends the typing here.
+        // Installed last, seen first: Enter and Escape end the typing here.
         edit->installEventFilter(const_cast<TableCellDelegate*>(this));
     }
     return editor;
@@ -220,12 +220,27 @@ QWidget* TableCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
 bool TableCellDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* editor = static_cast<QWidget*>(watched);
+        // The grid takes the focus back from the editor it has closed, even
+        // in a window that is not active just now (the view itself only does
+        // so for an editor that has the focus this moment).
+        auto handBack = [editor, this] {
+            if (auto* view = qobject_cast<QWidget*>(parent()); view && editor->window()->focusWidget() == editor)
+                view->setFocus(Qt::OtherFocusReason);
+        };
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter keeps the text and ends the typing, and goes no further:
             // the window would take it for its Interpolate button.
-            auto* editor = static_cast<QWidget*>(watched);
             emit commitData(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            handBack();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            // Escape drops what was typed (the key filter would eat it as a
+            // character); a second one closes the window.
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            handBack();
             return true;
         }
     }

@@ -132,7 +132,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
         edit->setFixedWidth(fieldWidth);
         UseFieldContextMenu(edit);
         fieldInput_->Watch(edit);
-        // Installed after the key filter, seen before it: Enter presses.
+        // Installed after the key filter, seen before it: Enter presses,
+        // Escape closes.
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this] { Guard([this] { Forget(); }); });
     }
@@ -274,6 +275,12 @@ bool TfTable::eventFilter(QObject* watched, QEvent* event) {
             Guard([this] { bInterpolateClick(); });
             return true;
         }
+        // The key filter would eat Escape as a character: it closes the
+        // window, as from anywhere else in it.
+        if (key == Qt::Key_Escape && qobject_cast<QLineEdit*>(watched)) {
+            reject();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -303,13 +310,9 @@ void TfTable::bInterpolateClick() {
 
     // The queries in the reading order.
     std::vector<std::string> texts;
-    std::vector<QLineEdit*> fields;
-    for (std::string_view operand : def.operands) {
-        if (const int i = QueryIndex(operand); i >= 0) {
+    for (std::string_view operand : def.operands)
+        if (const int i = QueryIndex(operand); i >= 0)
             texts.push_back(queryFields_[static_cast<std::size_t>(i)]->text().toStdString());
-            fields.push_back(queryFields_[static_cast<std::size_t>(i)]);
-        }
-    }
     const std::vector<std::string_view> queries(texts.begin(), texts.end());
     const TableAnswer answer = CalculateInTable(*table, queries, separator);
 

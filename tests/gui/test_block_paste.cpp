@@ -332,7 +332,7 @@ private slots:
         if (!thousands) QCOMPARE(typed, Loc("1,17"));
 
         const bool ambiguous = ambiguousWithPoint && tarnela::DecimalSeparator() == '.';
-        for (Via via : kBothWays) {
+        for (Via via : kEveryWay) {
             // What the block does not cover is typed; what it covers starts empty.
             FieldTexts before = table;
             for (const char* v : {"V11", "V12", "V13", "V14", "V21", "V22", "V23", "V24", "V31", "V32", "V33",
@@ -378,7 +378,7 @@ private slots:
         Select(Scheme::S10);
         QLineEdit* e = F(Scheme::S10, "V1");
         for (const auto& [pasted, expected] : cases)
-            for (Via via : kBothWays) {
+            for (Via via : kEveryWay) {
                 e->clear();
                 Paste(e, pasted, via);
                 QCOMPARE(e->text(), expected);

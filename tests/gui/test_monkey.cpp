@@ -3,7 +3,9 @@
 // clipboard chords, the context menu, the middle button's primary selection
 // where the platform has one), scheme switches from the menu and the toolbar,
 // presses of "Интерполировать", the About window and the error message boxes,
-// with the window's promises checked after every single step.
+// and the table window (opened, pasted into, typed into, pressed, "В панель",
+// closed and opened again), with the window's promises checked after every
+// single step.
 //
 // TARNELA_MONKEY_SEED and TARNELA_MONKEY_STEPS choose the walk; a failure
 // names both, and the same two values replay it. TARNELA_MONKEY_VERBOSE=1
@@ -50,8 +52,12 @@
 #include "Functions.h"
 #include "Schemes.h"
 #include "Startup.h"
+#include "TableGrid.h"
+#include "TableSamples.h"
+#include "WholeTable.h"
 #include "uAbout.h"
 #include "uMain.h"
+#include "uTable.h"
 
 using tarnela::Scheme;
 
@@ -202,6 +208,8 @@ private:
     std::deque<QString> recent;  // the last steps, for a failure report
     QStringList warnings;
     int aboutShown = 0, boxesShown = 0, successes = 0, problems = 0;
+    int tableResults = 0, tableProblems = 0, tableRefused = 0, toPanel = 0;
+    bool tableStep = false;  // the step now checked was one in the table window
     std::map<QString, int> stepCounts;
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -636,6 +644,267 @@ private:
         return QStringLiteral("Space on Интерполировать");
     }
 
+    // --- the table window ---------------------------------------------------
+
+    TfTable* Table() const { return fMain->TableWindow(); }
+    bool TableShown() const { return Table() && Table()->isVisible(); }
+
+    QString TableStep(std::set<QString>& mayChange) {
+        // Any table step may press the table window's button (Enter, Space)
+        // and so show an error box: the press step checks its own.
+        tableStep = true;
+        if (!TableShown()) return OpenTableStep();
+        // A user works in the window in front.
+        Table()->activateWindow();
+        if (!QTest::qWaitForWindowActive(Table(), 2000)) recent.push_back(QStringLiteral("   (table window not active)"));
+        const int roll = Pick(100);
+        if (roll < 25) return TablePasteStep();
+        if (roll < 50) return TableKeyStep(mayChange);
+        if (roll < 75) {
+            QString what = TablePressStep();
+            // Often straight on into the panel, while the answer stands.
+            if (Chance(0.4)) what += " + " + ToPanelStep(mayChange);
+            return what;
+        }
+        if (roll < 85) return ToPanelStep(mayChange);
+        if (roll < 93) return CloseTableStep();
+        return OpenTableStep();  // again, while open: raised, nothing lost
+    }
+
+    QString OpenTableStep() {
+        switch (Pick(3)) {
+        case 0:
+            QTest::mouseClick(fMain->findChild<QToolButton*>(QStringLiteral("tbTable")), Qt::LeftButton);
+            return QStringLiteral("table: toolbar");
+        case 1:
+            if (!ChooseFromMenu(QStringLiteral("N1"), QStringLiteral("nTable"))) return QStringLiteral("table: menu failed");
+            return QStringLiteral("table: menu");
+        default:
+            QTest::sendKeyEvent(QTest::Click, fMain, Qt::Key_T, QString(QChar(0x14)), Qt::ControlModifier);
+            return QStringLiteral("table: Ctrl+T");
+        }
+    }
+
+    QString CloseTableStep() {
+        if (Chance(0.5)) {
+            QWidget* focus = Table()->focusWidget() ? Table()->focusWidget() : Table();
+            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier);
+            // Escape first leaves a cell being typed into; a second closes.
+            if (Table()->isVisible())
+                QTest::sendKeyEvent(QTest::Click, Table()->focusWidget() ? Table()->focusWidget() : Table(),
+                                    Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier);
+            if (Table()->isVisible())
+                modalFaults << "Escape did not close the table window, the focus on " +
+                                   (Table()->focusWidget() ? Table()->focusWidget()->objectName() : QStringLiteral("nothing"));
+            return QStringLiteral("table: Escape");
+        }
+        Table()->close();
+        return QStringLiteral("table: closed");
+    }
+
+    // A table of the current scheme (sometimes with a spoilt cell), or any
+    // text, pasted at a cell of the grid.
+    QString TablePasteStep() {
+        const Scheme s = Current();
+        QString text;
+        if (Chance(0.6)) {
+            guitest::Axes axes = guitest::EvenAxes(s, 2 + Pick(4), Chance(0.5));
+            for (auto& nodes : axes) {
+                const int scale = 1 + Pick(20), shift = Pick(5);
+                for (double& v : nodes) v = v * scale - shift;
+            }
+            text = guitest::TableText(s, axes, separator);
+            if (Chance(0.2)) {  // one cell spoilt
+                QStringList cells = text.split(u'\t');
+                cells[Pick(int(cells.size()))] = PickOf(std::vector<QString>{"x", "", "1e39", "-", "5"});
+                text = cells.join(u'\t');
+            }
+        } else {
+            text = RandomText();
+        }
+        QApplication::clipboard()->setText(text);
+        tarnela::TableGridView* grid = Table()->Grid();
+        QString cleared;
+        if (Chance(0.5)) {  // the whole sheet emptied first, as a user starts over
+            grid->setFocus();
+            QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_A, QString(QChar(0x01)), Qt::ControlModifier);
+            QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_Delete, QStringLiteral("\x7f"), Qt::NoModifier);
+            if (!Table()->Sheet(Table()->CurrentScheme())->IsEmpty())
+                modalFaults << QStringLiteral("Ctrl+A, Delete left the grid with text");
+            cleared = QStringLiteral(" after Ctrl+A, Delete");
+        }
+        const bool corner = Chance(0.7);
+        const int row = corner ? 0 : Pick(tarnela::TableModel::kRows), column = corner ? 0 : Pick(tarnela::TableModel::kColumns);
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        QString how;
+        switch (Pick(3)) {
+        case 0:
+            how = "Ctrl+V";
+            QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+            break;
+        case 1:
+            how = "Shift+Insert";
+            QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+            break;
+        default: {
+            how = "context menu";
+            const QRect cell = grid->visualRect(grid->currentIndex());
+            if (!cell.isValid() || !grid->viewport()->rect().contains(cell.center())) {
+                QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+                how = "Ctrl+V (cell out of view)";
+                break;
+            }
+            QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(grid->viewport(), &event);
+            QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* paste = menu ? menu->findChild<QAction*>(QStringLiteral("edit-paste")) : nullptr;
+            if (!paste) {
+                modalFaults << QStringLiteral("no Paste in the grid's context menu");
+                if (menu) menu->close();
+                break;
+            }
+            if (paste->isEnabled())
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(paste).center());
+            else
+                menu->close();
+            if (menu && menu->isVisible()) modalFaults << QStringLiteral("the grid's context menu stayed open");
+            break;
+        }
+        }
+        return QStringLiteral("table: paste %1 at %2%3 by %4%5")
+            .arg(Shorten(text), tarnela::ColumnName(column)).arg(row + 1).arg(how, cleared);
+    }
+
+    // A key to what has the focus in the table window, or to a query field or the grid.
+    QString TableKeyStep(std::set<QString>& mayChange) {
+        QWidget* target = Table()->focusWidget();
+        if (!target || Chance(0.3)) {
+            std::vector<QWidget*> targets{Table()->Grid()};
+            for (const char* q : {"AA", "A", "BB", "B", "V"})
+                if (QLineEdit* e = Table()->Field(QString::fromLatin1(q)); e->isVisible()) targets.push_back(e);
+            target = PickOf(targets);
+            target->setFocus();
+        }
+        const Stroke k = PickOf(strokes);
+        // Enter or Space on a focused "В панель" presses it.
+        auto* toPanel = Table()->findChild<QPushButton*>(QStringLiteral("bToPanel"));
+        const bool pressesToPanel = target == toPanel && toPanel->isEnabled() &&
+                                    (k.key == Qt::Key_Return || k.key == Qt::Key_Enter || k.key == Qt::Key_Space);
+        if (pressesToPanel)
+            for (QLineEdit* f : PanelFields(Table()->CurrentScheme())) {
+                mayChange.insert(f->objectName());
+                pasted.insert(f->objectName());
+            }
+        QTest::sendKeyEvent(QTest::Click, target, k.key, k.text, k.modifiers);
+        if (pressesToPanel) results[Table()->CurrentScheme()].clear();
+        return QStringLiteral("table: key %1 text %2 to %3")
+            .arg(QKeySequence(k.key | k.modifiers).toString(), Shorten(k.text), target->objectName());
+    }
+
+    // Presses "Интерполировать" (or Enter in a query field) and holds what
+    // the window shows against the engine on the grid's texts, and the
+    // result against the one-cell calculation of the cell's texts.
+    QString TablePressStep() {
+        TfTable* t = Table();
+        t->Grid()->CommitEdit();
+        const Scheme s = t->CurrentScheme();
+        const tarnela::SchemeDef& def = tarnela::GetScheme(s);
+        // The query fields in the reading order; half the time with numbers
+        // that mostly land inside a table pasted at A1.
+        std::vector<QLineEdit*> fields;
+        for (std::string_view op : def.operands)
+            if (op == "AA" || op == "A" || op == "BB" || op == "B") fields.push_back(t->Field(FromView(op)));
+        if (Chance(0.6)) {
+            tarnela::TableProblem ignored;
+            const auto parsed = tarnela::ParseWholeTable(s, t->Sheet(s)->UsedBlock(), separator.toLatin1(), ignored);
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                double lo = -5, hi = 60;
+                if (parsed && Chance(0.9)) {
+                    const int axis = int(i), n = parsed->NodeCount(axis);
+                    lo = parsed->NodeValue(axis, 0);
+                    hi = parsed->NodeValue(axis, n - 1);
+                }
+                fields[i]->setText(QString::number(std::uniform_real_distribution<double>(std::min(lo, hi), std::max(lo, hi))(rng), 'f', Pick(3))
+                                       .replace(u'.', separator));
+            }
+        }
+        std::vector<std::string> queries;
+        for (QLineEdit* e : fields) queries.push_back(e->text().toStdString());
+        QLineEdit* firstQuery = fields.empty() ? nullptr : fields.front();
+        const std::vector<std::string_view> views(queries.begin(), queries.end());
+        const tarnela::Block block = t->Sheet(s)->UsedBlock();
+        tarnela::TableProblem problem;
+        const char sep = separator.toLatin1();
+        const std::optional<tarnela::WholeTable> table = tarnela::ParseWholeTable(s, block, sep, problem);
+        std::optional<tarnela::TableAnswer> answer;
+        QString fault;
+        if (table) {
+            try {
+                answer = tarnela::CalculateInTable(*table, views, sep);
+            } catch (const std::exception& e) {
+                fault = QString::fromUtf8(e.what());
+            }
+        }
+        const std::size_t modalsBefore = modals.size();
+        QString how;
+        if (Chance(0.7) || !firstQuery) {
+            how = "click";
+            QTest::mouseClick(t->findChild<QPushButton*>(QStringLiteral("bInterpolate")), Qt::LeftButton);
+        } else {
+            how = "Enter in " + firstQuery->objectName();
+            QTest::sendKeyEvent(QTest::Click, firstQuery, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+        }
+        const QString what = "table: press (" + how + ")";
+        const QString shown = t->Field(u"V")->text(), status = t->StatusText();
+        int boxes = 0;
+        for (std::size_t i = modalsBefore; i < modals.size(); ++i) boxes += modals[i].messageBox;
+        if (!table) {
+            if (shown != QString() || status != QString::fromStdString(problem.message) || boxes)
+                modalFaults << QStringLiteral("table refused: V %1, status %2, expected %3")
+                                   .arg(Shorten(shown), Shorten(status), QString::fromStdString(problem.message));
+            ++tableRefused;
+            return what;
+        }
+        if (!answer) {
+            if (boxes != 1 || modals.back().text != fault || !shown.isEmpty())
+                modalFaults << QStringLiteral("a fault (%1) showed %2 boxes, V %3").arg(fault).arg(boxes).arg(Shorten(shown));
+            return what;
+        }
+        if (boxes) {
+            modalFaults << QStringLiteral("a message box without a fault");
+            return what;
+        }
+        if (answer->calc.problem != tarnela::InputProblem::None) {
+            if (!shown.isEmpty() || status != QString::fromStdString(answer->message))
+                modalFaults << QStringLiteral("problem: V %1, status %2, expected %3")
+                                   .arg(Shorten(shown), Shorten(status), QString::fromStdString(answer->message));
+            ++tableProblems;
+            return what;
+        }
+        // The same texts typed into the panel give the same result.
+        const std::vector<std::string_view> texts(answer->texts.begin(), answer->texts.end());
+        const tarnela::CalcOutcome one = tarnela::Calculate(s, texts, sep);
+        const QString expected = QString::fromStdString(tarnela::FormatValue(one.value, sep));
+        if (one.problem != tarnela::InputProblem::None || shown != expected)
+            modalFaults << QStringLiteral("table V %1, the picked cell's texts give %2").arg(Shorten(shown), Shorten(expected));
+        ++tableResults;
+        return what;
+    }
+
+    QString ToPanelStep(std::set<QString>& mayChange) {
+        auto* button = Table()->findChild<QPushButton*>(QStringLiteral("bToPanel"));
+        if (!button->isEnabled()) return QStringLiteral("table: В панель (greyed)");
+        const Scheme s = Table()->CurrentScheme();
+        for (QLineEdit* f : PanelFields(s)) {
+            mayChange.insert(f->objectName());
+            pasted.insert(f->objectName());
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        results[s].clear();  // the panel's result waits for its own press
+        ++toPanel;
+        return QStringLiteral("table: В панель");
+    }
+
     QString AboutStep() {
         if (Chance(0.5)) {
             QTest::mouseClick(fMain->findChild<QToolButton*>(QStringLiteral("tbAbout")), Qt::LeftButton);
@@ -647,14 +916,15 @@ private:
 
     QString RandomStep(std::set<QString>& mayChange) {
         const int roll = Pick(1000);
-        if (roll < 500) return KeyStep(PickOf(strokes), mayChange);
-        if (roll < 540) return TypeOverStep(mayChange);
-        if (roll < 560) return MiddleClickStep(mayChange);
-        if (roll < 680) return ClickStep();
-        if (roll < 750) return PasteStep(mayChange);
-        if (roll < 800) return FillStep(mayChange);
-        if (roll < 870) return SwitchStep();
-        if (roll < 995) return PressStep();
+        if (roll < 480) return KeyStep(PickOf(strokes), mayChange);
+        if (roll < 520) return TypeOverStep(mayChange);
+        if (roll < 540) return MiddleClickStep(mayChange);
+        if (roll < 640) return ClickStep();
+        if (roll < 700) return PasteStep(mayChange);
+        if (roll < 750) return FillStep(mayChange);
+        if (roll < 815) return SwitchStep();
+        if (roll < 920) return PressStep();
+        if (roll < 995) return TableStep(mayChange);
         return AboutStep();
     }
 
@@ -726,12 +996,17 @@ private:
         const auto shown = VisiblePanels();
         if (shown.size() != 1) return QStringLiteral("%1 panels showing").arg(shown.size());
         if (fMain->CurrentScheme() != shown.front()) return QStringLiteral("the current scheme is not the panel showing");
+        if (TfTable* t = Table()) {
+            const QString title = "Таблица — схема " + FromView(tarnela::GetScheme(shown.front()).name);
+            if (t->CurrentScheme() != shown.front() || t->windowTitle() != title)
+                return "the table window shows " + t->windowTitle() + " beside scheme " + Key(shown.front());
+        }
 
         const qsizetype pressed = presses->count() - before.presses;
         if (pressed > 1) return QStringLiteral("%1 presses in one step").arg(pressed);
         if (pressed == 1) {
             if (QString problem = CheckPress(modalsBefore); !problem.isEmpty()) return problem;
-        } else if (modals.size() > modalsBefore) {
+        } else if (modals.size() > modalsBefore && !tableStep) {
             for (std::size_t i = modalsBefore; i < modals.size(); ++i)
                 if (modals[i].messageBox) return "a message box without a press: " + modals[i].text;
         }
@@ -842,6 +1117,7 @@ private slots:
             const Before before = Snapshot();
             const std::size_t modalsBefore = modals.size();
             std::set<QString> mayChange;
+            tableStep = false;
             const QString what = RandomStep(mayChange);
             ++stepCounts[what.section(u' ', 0, 0)];
             recent.push_back(QString::number(step) + ": " + what);
@@ -865,8 +1141,10 @@ private slots:
         QString counts;
         for (const auto& [kind, n] : stepCounts) counts += QStringLiteral(" %1 %2").arg(kind).arg(n);
         qInfo("monkey: seed %llu, %lld steps in %lld ms; presses: %d results, %d input problems, %d faults; About "
-              "shown %d times; steps by kind:%s",
-              seed, steps, clock.elapsed(), successes, problems, boxesShown, aboutShown, qPrintable(counts));
+              "shown %d times; table window: %d results, %d problems, %d tables refused, %d copied to the panel; steps "
+              "by kind:%s",
+              seed, steps, clock.elapsed(), successes, problems, boxesShown, aboutShown, tableResults, tableProblems,
+              tableRefused, toPanel, qPrintable(counts));
         QVERIFY(successes > 0 || steps < 500);  // the walk did reach the evaluators
     }
 };

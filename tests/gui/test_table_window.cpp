@@ -334,6 +334,13 @@ private slots:
         QCOMPARE(Cell(0, 0), QStringLiteral("7"));
         QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Cell(0, 0), QStringLiteral("1"));
+        // Escape drops what is being typed and leaves the window open; a
+        // second one closes it.
+        Grid()->setCurrentIndex(Sheet()->index(0, 0));
+        TypeToFocus(QStringLiteral("99\x1b"));
+        QVERIFY(!Grid()->Editing());
+        QCOMPARE(Cell(0, 0), QStringLiteral("1"));
+        QVERIFY(Table()->isVisible());
         QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Cell(4, 1), QString());
         // Copy gives the selection back as a block.
@@ -539,6 +546,10 @@ private slots:
         QCOMPARE(Table()->Field(u"V")->palette().color(QPalette::Base), QColor(ml::kResultColour));
         QCOMPARE(a->palette().color(QPalette::Base), QColor(ml::kInnerArgumentColour));
         QCOMPARE(Table()->Field(u"AA")->palette().color(QPalette::Base), QColor(ml::kOuterArgumentColour));
+        // Escape, which the filter takes for a character, closes the window.
+        a->setFocus();
+        Type(a, QStringLiteral("\x1b"));
+        QVERIFY(!Table()->isVisible());
     }
 
     // Tab walks every control, the grid included, and comes back round.
