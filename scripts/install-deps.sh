@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing need.
-# Safe to run again: only missing packages are fetched.
+# Installs the Debian packages that building and running need (the test
+# programs and benchmarks are built too; what only running the tests needs is
+# in install-test-deps.sh). Safe to run again: only missing packages are fetched.
 set -euo pipefail
 
 packages=(
@@ -8,11 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
-  xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
-  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi adwaita-qt6
-  python3 python3-numpy time parallel
-  desktop-file-utils appstream dpkg-dev file fakeroot
-  clang libclang-rt-14-dev
+  fonts-dejavu-core
+  python3
+  dpkg-dev file fakeroot
 )
 
 missing=()

@@ -5,8 +5,13 @@
 set -euo pipefail
 
 packages=(
+  xvfb xauth xdotool xclip x11-utils openbox imagemagick  # the window on a virtual X display
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi adwaita-qt6  # read back over the accessibility bus; a dark style
+  python3-numpy time parallel  # the batch against numpy; memory figures; GNU parallel recipes
+  desktop-file-utils appstream  # the desktop entry and metadata checks
+  clang libclang-rt-14-dev  # sanitizer and fuzzing builds
   libreoffice-calc-nogui python3-uno  # the CSV and TSV a real spreadsheet writes, read back by it
-  openssh-server openssh-client       # the several-machines recipe, over ssh on 127.0.0.1
+  openssh-server openssh-client  # the several-machines recipe, over ssh on 127.0.0.1
 )
 
 missing=()

@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
+scripts/install-test-deps.sh
 cmake --build build --target tarnela_screenshots >/dev/null
 mkdir -p docs/screenshots
 # The Russian locale gives the decimal comma the program is usually seen with.
