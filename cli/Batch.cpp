@@ -434,6 +434,7 @@ void OnStopSignal(int sig)
 // (nohup) stays ignored.
 void CatchStopSignals()
 {
+    PrepareStopWakeUp();
     for (size_t i = 0; i < kStopSignals.size(); ++i) {
         const int sig = kStopSignals[i];
         struct sigaction old {};

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,6 +13,27 @@ namespace {
 
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
+
+// A pipe that RequestStop writes to: a signal that arrives between the check
+// of stopSignal and a blocking read() would otherwise leave the read waiting
+// for input that may never come. The reader waits on both instead.
+int wakeUp[2] = {-1, -1};
+
+// Waits until fd has input or a stop was requested; false for the latter.
+bool WaitForInputOrStop(int fd)
+{
+    if (wakeUp[0] < 0)
+        return !StopSignal();
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeUp[0], POLLIN, 0}};
+    while (true) {
+        if (StopSignal())
+            return false;
+        if (::poll(p, 2, -1) >= 0)
+            return !(p[1].revents & POLLIN) && !StopSignal();
+        if (errno != EINTR)
+            return true;  // let read() report what is wrong
+    }
+}
 
 // Some parents hand over O_NONBLOCK pipes: wait until the descriptor is ready.
 // False when a signal asked to stop meanwhile.
@@ -36,11 +58,24 @@ void RequestStop(int sig)
 {
     int none = 0;
     stopSignal.compare_exchange_strong(none, sig, std::memory_order_relaxed);
+    if (wakeUp[1] >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t n = ::write(wakeUp[1], "", 1);
+        errno = saved;
+    }
+}
+
+void PrepareStopWakeUp()
+{
+    if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakeUp[0] = wakeUp[1] = -1;  // then a signal is seen at the next EINTR only
 }
 
 std::ptrdiff_t FdSource::Read(char* data, std::size_t size)
 {
     while (true) {
+        if (!WaitForInputOrStop(fd_))
+            return -EINTR;
         const ssize_t n = ::read(fd_, data, size);
         if (n >= 0)
             return n;

@@ -30,8 +30,13 @@ protected:
 
 // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop, or 0.
 int StopSignal();
-// Records sig as the reason to stop (the first one wins); safe in a signal handler.
+// Records sig as the reason to stop (the first one wins) and wakes a reader
+// waiting for input; safe in a signal handler.
 void RequestStop(int sig);
+// Makes RequestStop wake a FdSource::Read that waits for input, even when the
+// signal comes just before the read starts to wait. Call before the signal
+// handlers are installed.
+void PrepareStopWakeUp();
 
 // A descriptor, blocking or not: a non-blocking one is waited for with poll,
 // and EINTR is retried, unless a stop was requested: then Read gives -EINTR.
