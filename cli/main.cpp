@@ -16,9 +16,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace tarnela;
@@ -224,7 +226,12 @@ Arguments Parse(int argc, char** argv)
     return args;
 }
 
-int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignments, char separator)
+// The texts of NAME=TEXT arguments, in the reading order (absent operands
+// empty). Operands before firstGiven may not be given: with --table they come
+// from the table.
+std::vector<std::string_view> GivenTexts(const SchemeDef& def,
+                                         const std::vector<std::string_view>& assignments,
+                                         std::size_t firstGiven)
 {
     std::vector<std::string_view> texts(def.operands.size());
     std::vector<bool> given(def.operands.size());
@@ -236,16 +243,25 @@ int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignment
         const int index = OperandIndex(def, name);
         if (index < 0)
             UsageError("в схеме " + std::string(def.name) + " нет операнда " + Quoted(name));
+        if (static_cast<std::size_t>(index) < firstGiven)
+            UsageError("операнд " + Quoted(name) + " берётся из таблицы; с --table задаются только "
+                       "запросы (" + QueryNames(def) + ")");
         if (given[index])
             UsageError("операнд " + Quoted(name) + " задан дважды");
         given[index] = true;
         texts[index] = arg.substr(eq + 1);
     }
+    return texts;
+}
+
+// One calculation's answer on stdout, or its problem on stderr; the exit status.
+template <typename Calculation>
+int Answer(const SchemeDef& def, char separator, Calculation calculate)
+{
     try {
-        const CalcOutcome outcome = Calculate(def.scheme, texts, separator);
+        const auto [outcome, message] = calculate();
         if (outcome.problem != InputProblem::None) {
-            WriteErr(std::string(def.operands[outcome.operand]) + ": "
-                     + std::string(ProblemMessage(outcome.problem)) + "\n");
+            WriteErr(std::string(def.operands[outcome.operand]) + ": " + message + "\n");
             return kExitInput;
         }
         WriteOut(FormatValue(outcome.value, separator) + "\n");
@@ -256,40 +272,25 @@ int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignment
     }
 }
 
+int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignments, char separator)
+{
+    const std::vector<std::string_view> texts = GivenTexts(def, assignments, 0);
+    return Answer(def, separator, [&] {
+        const CalcOutcome outcome = Calculate(def.scheme, texts, separator);
+        return std::pair(outcome, std::string(ProblemMessage(outcome.problem)));
+    });
+}
+
 int RunTableOne(const SchemeDef& def, const WholeTable& table,
                 const std::vector<std::string_view>& assignments, char separator)
 {
     const std::size_t firstQuery = def.operands.size() - def.ranges.size();
-    std::vector<std::string_view> queries(def.ranges.size());
-    std::vector<bool> given(def.operands.size());
-    for (std::string_view arg : assignments) {
-        const size_t eq = arg.find('=');
-        if (eq == std::string_view::npos || eq == 0)
-            UsageError("аргумент " + Quoted(arg) + " не имеет вида ИМЯ=ТЕКСТ");
-        const std::string_view name = arg.substr(0, eq);
-        const int index = OperandIndex(def, name);
-        if (index < 0)
-            UsageError("в схеме " + std::string(def.name) + " нет операнда " + Quoted(name));
-        if (static_cast<std::size_t>(index) < firstQuery)
-            UsageError("операнд " + Quoted(name) + " берётся из таблицы; с --table задаются только "
-                       "запросы (" + QueryNames(def) + ")");
-        if (given[index])
-            UsageError("операнд " + Quoted(name) + " задан дважды");
-        given[index] = true;
-        queries[index - firstQuery] = arg.substr(eq + 1);
-    }
-    try {
-        const TableAnswer answer = CalculateInTable(table, queries, separator);
-        if (answer.calc.problem != InputProblem::None) {
-            WriteErr(std::string(def.operands[answer.calc.operand]) + ": " + answer.message + "\n");
-            return kExitInput;
-        }
-        WriteOut(FormatValue(answer.calc.value, separator) + "\n");
-        return 0;
-    } catch (const EMathError& fault) {
-        WriteErr(std::string(fault.what()) + "\n");
-        return kExitFault;
-    }
+    const std::vector<std::string_view> texts = GivenTexts(def, assignments, firstQuery);
+    const std::span<const std::string_view> queries(texts.begin() + firstQuery, texts.end());
+    return Answer(def, separator, [&] {
+        TableAnswer answer = CalculateInTable(table, queries, separator);
+        return std::pair(answer.calc, std::move(answer.message));
+    });
 }
 
 // The CSV delimiter of --csv[=D] for this decimal separator.
