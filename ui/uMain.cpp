@@ -138,13 +138,7 @@ const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme) {
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfMain>()) {
     // Font and colours before the controls: made after, they take them as
     // they are, which spares a pass of change events over every child.
-    setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
-    QPalette window = palette();
-    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
-    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
-    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
-    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
-    setPalette(window);
+    ApplyFormLook(*this);
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -277,6 +271,16 @@ QLineEdit* TfMain::FieldNamed(QStringView objectName) {
 }
 
 TfMain::~TfMain() = default;
+
+void ApplyFormLook(QWidget& form) {
+    form.setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
+    QPalette window = form.palette();
+    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
+    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
+    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
+    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
+    form.setPalette(window);
+}
 
 void TfMain::ApplyLook() {
     // Drop-down menus are windows of their own and do not inherit the font.

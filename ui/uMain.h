@@ -28,6 +28,10 @@ class TfMain;
 
 class TfTable;
 
+// The font and colours of the program's own windows; set before a form's
+// controls are made, which then take them as they are.
+void ApplyFormLook(QWidget& form);
+
 class TfMain : public QMainWindow {
     Q_OBJECT
 public:

@@ -96,14 +96,7 @@ QString TfTable::Hint(Scheme scheme) {
 }
 
 TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTable>()), owner_(owner) {
-    // The main window's font and colours, set before the controls are made.
-    setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
-    QPalette window = palette();
-    window.setColor(QPalette::Window, QColor(ml::kWindowColour));
-    window.setColor(QPalette::Button, QColor(ml::kWindowColour));
-    window.setColor(QPalette::WindowText, QColor(ml::kTextColour));
-    window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
-    setPalette(window);
+    ApplyFormLook(*this);  // the main window's font and colours
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
     // A window of its own beside the main one, not kept above it (the main
