@@ -207,3 +207,30 @@ class Desktop:
         raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "gray:-"],
                              check=True, capture_output=True).stdout
         return [list(raw[r * w:(r + 1) * w]) for r in range(h)]
+
+
+def run_checks(checks, session, only=()):
+    """Runs each check (a function of the session) in turn, on through
+    failures, then closes the session's desktop (session.d). Returns the exit
+    status."""
+    import sys
+    import traceback
+    passed = failed = 0
+    try:
+        for check in checks:
+            if only and check.__name__ not in only:
+                continue
+            try:
+                started = time.monotonic()
+                check(session)
+                print(f"PASS {check.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
+                passed += 1
+            except Exception as error:  # noqa: BLE001 - every failure is reported, the next check goes on
+                print(f"FAIL {check.__name__}: {error}", flush=True)
+                if not isinstance(error, AssertionError):
+                    traceback.print_exc(file=sys.stdout)
+                failed += 1
+    finally:
+        session.d.close()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0

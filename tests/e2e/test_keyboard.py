@@ -11,11 +11,10 @@ import os
 import stat
 import sys
 import tempfile
-import traceback
 
 import subprocess
 
-from desktop import Desktop, Atspi, run, settle, wait_until
+from desktop import Desktop, Atspi, run, run_checks, settle, wait_until
 
 SCHEMES = ["1-0", "1-1", "2-0", "2-1", "2-2"]
 PANEL = {s: "Тарнела " + s for s in SCHEMES}
@@ -546,30 +545,11 @@ CHECKS = [
 
 
 def main():
-    import time
     program = sys.argv[1]
     env = dict(a.split("=", 1) for a in sys.argv[2:] if "=" in a)
     only = {a for a in sys.argv[2:] if "=" not in a}
     s = Session(program, env)
-    passed = failed = 0
-    try:
-        for check in CHECKS:
-            if only and check.__name__ not in only:
-                continue
-            try:
-                started = time.monotonic()
-                check(s)
-                print(f"PASS {check.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
-                passed += 1
-            except Exception as error:  # noqa: BLE001 - every failure is reported, the next check goes on
-                print(f"FAIL {check.__name__}: {error}", flush=True)
-                if not isinstance(error, AssertionError):
-                    traceback.print_exc()
-                failed += 1
-    finally:
-        s.d.close()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_checks(CHECKS, s, only)
 
 
 if __name__ == "__main__":

@@ -11,9 +11,8 @@ import random
 import subprocess
 import sys
 import tempfile
-import traceback
 
-from desktop import Desktop, Atspi, run, settle, wait_until
+from desktop import Desktop, Atspi, run, run_checks, settle, wait_until
 
 SEP = ","  # the Russian locale's decimal separator
 NODES = 5  # per axis
@@ -217,26 +216,9 @@ CHECKS = [check_open_centred, check_whole_table]
 
 
 def main():
-    import time
     program, calc = sys.argv[1], sys.argv[2]
     s = Session(program, calc)
-    passed = failed = 0
-    try:
-        for check in CHECKS:
-            try:
-                started = time.monotonic()
-                check(s)
-                print(f"PASS {check.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
-                passed += 1
-            except Exception as error:  # noqa: BLE001 - every failure is reported, the next check goes on
-                print(f"FAIL {check.__name__}: {error}", flush=True)
-                if not isinstance(error, AssertionError):
-                    traceback.print_exc()
-                failed += 1
-    finally:
-        s.d.close()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_checks(CHECKS, s)
 
 
 if __name__ == "__main__":
