@@ -68,6 +68,12 @@ CellRef WholeTable::NodeCell(int axis, int index) const {
     return {axis - rowArguments_, leadingColumns_ + index * stride};
 }
 
+CellRef WholeTable::NodeCopyCell(int axis, int index, int outer) const {
+    CellRef cell = NodeCell(axis, index);
+    (IsRowArgument(axis) ? cell.row : cell.column) += outer * NodeCount(axis);
+    return cell;
+}
+
 std::size_t WholeTable::ValueIndex(std::span<const int> nodes) const {
     std::size_t index = 0;
     for (int k = 0; k < arguments_; ++k)
@@ -477,6 +483,10 @@ TableAnswer CalculateInTable(const WholeTable& table, std::span<const std::strin
         for (int i = 0; i < 2; ++i) {
             answer.texts.emplace_back(table.NodeText(k, pick.lower[k] + i));
             answer.cells.push_back(table.NodeCell(k, pick.lower[k] + i));
+            if (table.IsInnerArgument(k))
+                for (int o = 0; o < 2; ++o)
+                    answer.nodeCopies.emplace_back(
+                        2 * k + i, table.NodeCopyCell(k, pick.lower[k] + i, pick.lower[k - 1] + o));
         }
     for (int v = 0; v < (1 << arguments); ++v) {
         int nodes[kMaxArguments] = {};

@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Schemes.h"
@@ -65,6 +66,10 @@ public:
     std::string_view NodeText(int axis, int index) const;  // the first copy's text
     float NodeValue(int axis, int index) const { return axes_[axis].values[index]; }
     CellRef NodeCell(int axis, int index) const;           // the first copy's cell
+    // The cell of an inner argument's node (A of 2-2, B of 2-0, 2-1 and 2-2)
+    // in the group of the outer argument's node outer; may be empty.
+    CellRef NodeCopyCell(int axis, int index, int outer) const;
+    bool IsInnerArgument(int axis) const { return axis > 0 && IsRowArgument(axis) == IsRowArgument(axis - 1); }
     bool Ascending(int axis) const { return axes_[axis].ascending; }
 
     // The value at these nodes, one index per axis.
@@ -174,6 +179,10 @@ struct TableAnswer {
     std::vector<std::string> texts;  // every operand's text in the reading order (empty: no cell picked)
     std::vector<CellRef> cells;      // the table cell of each operand (queries: no cell)
     std::string pickedCell;          // e.g. "A 1…2; B 20…40"
+    // Where the picked nodes of an inner argument stand in the two picked
+    // groups of its outer argument (the operand's reading-order index and
+    // the cell): a later group may leave them empty, `cells` has the first copy.
+    std::vector<std::pair<int, CellRef>> nodeCopies;
     std::string message;             // the status text ("" when a result); names the cell of a
                                      // node or value that is the culprit
 };

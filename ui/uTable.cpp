@@ -310,9 +310,18 @@ void TfTable::bInterpolateClick() {
     const TableAnswer answer = CalculateInTable(*table, queries, separator);
 
     // The cell picked, marked in the colours of the panel's fields.
+    // A repeated node is marked where it stands in the picked groups; only
+    // where those copies are left empty, at its first copy.
     std::vector<TableModel::Mark> marks;
+    std::vector<bool> markedCopy(answer.cells.size());
+    for (const auto& [operand, cell] : answer.nodeCopies)
+        if (!State().sheet->Text(cell.row, cell.column).isEmpty()) {
+            marks.push_back({cell, RoleColour(def.operands[static_cast<std::size_t>(operand)])});
+            markedCopy[static_cast<std::size_t>(operand)] = true;
+        }
     for (std::size_t i = 0; i < answer.cells.size() && i < def.operands.size(); ++i)
-        if (answer.cells[i].row >= 0) marks.push_back({answer.cells[i], RoleColour(def.operands[i])});
+        if (answer.cells[i].row >= 0 && !markedCopy[i])
+            marks.push_back({answer.cells[i], RoleColour(def.operands[i])});
     State().sheet->SetMarks(std::move(marks));
     // A selection (the block just pasted) would hide the marks.
     ui->tvTable->selectionModel()->clearSelection();

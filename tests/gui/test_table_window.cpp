@@ -399,7 +399,6 @@ private slots:
             QVERIFY(colour == QColor(ml::kInnerArgumentColour) || colour == QColor(ml::kOuterArgumentColour) ||
                     colour == QColor(Qt::white));
         }
-        std::set<QString> nodeTexts;
         for (std::string_view op : def.operands) {
             const QString operand = QString::fromLatin1(op.data(), qsizetype(op.size()));
             const QString text = window->Field(scheme, operand)->text();
@@ -407,9 +406,12 @@ private slots:
                 QCOMPARE(text, queries[QueriesOf(scheme).indexOf(operand)]);
                 continue;
             }
-            // The repeated nodes of the panel (B3, B4, A3, A4) show the first copies' texts.
-            if (tarnela::MirrorSource(op).empty()) panelTexts.insert(text);
+            panelTexts.insert(text);
         }
+        // An inner argument's nodes are marked in both groups picked, as the
+        // panel shows them twice (B3, B4, A3, A4 repeat B1, B2, A1, A2).
+        for (QStringView repeated : {u"B3", u"B4", u"A3", u"A4"})
+            if (QLineEdit* copy = window->Field(scheme, repeated)) panelTexts.insert(copy->text());
         QCOMPARE(panelTexts, markedTexts);
         // The panel's own press: the same result.
         window->findChild<QPushButton*>("bInterpolate")->click();
