@@ -36,7 +36,8 @@ echo "tarnela-calc Depends: $depends"
 for lib in libc6 libstdc++6; do
   versioned "$depends" "$lib" || fail "tarnela-calc: Depends lacks a versioned $lib"
 done
-others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1' || true)
+others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1|lib[a-z]*san[0-9]*' || true)
+# (A sanitized build also links the sanitizers' runtimes: those are allowed.)
 [ -z "$others" ] || fail "tarnela-calc depends on more than the C and C++ libraries: $others"
 
 # tarnela: the window, with Qt, and tarnela-calc of the same version.
