@@ -112,7 +112,10 @@ struct Decimal {
 };
 
 // The exact leading digits rounded to 18 significant digits. Rounding looks
-// at the next digit only: 5 or more rounds the magnitude up.
+// at the next digit only: 5 or more rounds the magnitude up. A 19th digit of
+// exactly 5 never changes a shown text (every positive float that has one was
+// checked), so rounding it half to even would do as well; half up is the rule
+// the results are defined by, and it stays.
 std::uint64_t RoundToSignificant(std::uint64_t leading, int& exponent)
 {
     std::uint64_t d = leading / 10 + (leading % 10 >= 5 ? 1 : 0);
@@ -220,7 +223,9 @@ void PutGeneral(Text& out, const Decimal& v, int precision, int digits, char sep
             reversed[n++] = static_cast<char>('0' + power % 10);
             power /= 10;
         } while (power != 0);
-        if (digits <= 4) out.Zeros(digits - n);
+        // Padded to `digits` places: three for the band of small numbers
+        // (1E-005), none for the whole numbers (1E7); no other band gets here.
+        out.Zeros(digits - n);
         while (n > 0) out.Put(reversed[--n]);
     }
 }
@@ -295,8 +300,9 @@ std::string Format(float value, char separator, LeadingDigitsFn leadingDigits)
     }
 
     Text out;
-    // Zero has no sign: a negative zero shows as "0".
-    if (value < 0 && v.count > 0) out.Put('-');
+    // A negative zero is not below zero, so it shows as "0"; every other
+    // negative value keeps at least one digit.
+    if (value < 0) out.Put('-');
     if (fixed)
         PutFixed(out, v, precision, digits, separator);
     else
