@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -85,6 +87,69 @@ TEST(BatchPieces, LongRecordsInPieces)
             + "\t\t\t\t\t\tСтрока длиннее 1 МиБ (1048576 байт вместе с концом строки) пропущена.\t\n"
             + "1,5\t1\t2\t10\t20\t15\t\t\n";
         EXPECT_TRUE(out == expected) << out.substr(out.size() - 300);
+    }
+}
+
+// A source that fails once its bytes are handed out, as a disk or a socket
+// does after some data has arrived.
+class FailingSource final : public ByteSource {
+public:
+    FailingSource(std::string_view data, size_t piece) : data_(data, piece) {}
+    std::ptrdiff_t Read(char* data, size_t size) override
+    {
+        const std::ptrdiff_t n = data_.Read(data, size);
+        return n > 0 ? n : -EIO;
+    }
+
+private:
+    MemorySource data_;
+};
+
+// A read error ends the batch with a message; the rows read whole before it
+// are answered, and a line it cut off is not: "1,5" cut to "1," would be a
+// believable wrong row.
+TEST(BatchPieces, ReadErrorAnswersOnlyWholeLines)
+{
+    const std::string tsvHeader = "A1_1\tA1_2\tV1\tV2\tA\n";
+    const std::string tsvRows = "1\t2\t10\t20\t1,5\n1\t2\t10\t20\t1,25\n";
+    const std::string csvHeader = "A1_1;A1_2;V1;V2;A\n";
+    const std::string csvRows = "1;2;10;20;\"1,5\"\n1;2;10;20;1,25\n";
+    struct ErrorCase {
+        const char* name;
+        bool csv;
+        std::string whole;  // the input up to its last line end before the error
+        std::string cut;    // what arrives after it
+        size_t rows;        // rows answered
+    };
+    const ErrorCase cases[] = {
+        {"tsv, a number cut", false, tsvHeader + tsvRows, "1\t2\t10\t20\t1,", 2},
+        {"tsv, a row cut before its last cell", false, tsvHeader + tsvRows, "1\t2\t10\t20", 2},
+        {"tsv, at a line end", false, tsvHeader + tsvRows, "", 2},
+        {"csv, a quoted number cut", true, csvHeader + csvRows, "1;2;10;20;\"1,", 2},
+        {"csv, a quoted cell cut after its line end", true, csvHeader + csvRows, "1;2;10;20;\"1\n,", 2},
+        {"header cut", false, "", "A1_1\tA1_2\tV1", 0},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchOptions options;
+        options.csv = c.csv;
+        options.delimiter = ';';
+        options.workers = 2;
+        const std::string input = c.whole + c.cut;
+        std::string expected;
+        if (!c.whole.empty()) {
+            expected = RunInMemory(options, c.whole, c.whole.size());
+            ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), c.rows + 1) << expected;
+        }
+        for (size_t piece : {size_t{1}, size_t{5}, input.size()}) {
+            SCOPED_TRACE(piece);
+            FailingSource source(input, piece);
+            StringSink output, messages;
+            const BatchResult result = RunBatch(options, source, output, messages);
+            EXPECT_EQ(result.end, BatchEnd::Unusable);
+            EXPECT_EQ(messages.text, "tarnela-calc: не удаётся прочитать «stdin»: ошибка ввода-вывода\n");
+            EXPECT_EQ(output.text, expected);
+        }
     }
 }
 

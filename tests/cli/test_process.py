@@ -265,12 +265,13 @@ class WriteErrors(unittest.TestCase):
             finally:
                 subprocess.run(["umount", d], check=True)
 
-    def test_a_read_error_is_reported_in_russian(self):
-        # A socket whose other end went away with data unread gives ECONNRESET.
+    def test_a_read_error_is_reported_in_russian_and_a_cut_line_is_not_answered(self):
+        # A socket whose other end went away with data unread gives ECONNRESET,
+        # after a line that never ended: its "1.5" arrived as "1.".
         ours, theirs = socket.socketpair()
         theirs.sendall(b"never read")
         lines, results = rows_10(100)
-        ours.sendall((HEADER_10 + "\n".join(lines) + "\n").encode())
+        ours.sendall((HEADER_10 + "\n".join(lines) + "\n1\t2\t10\t20\t1.").encode())
         p = subprocess.Popen([calc(), "--decimal-separator=.", "1-0", "--tsv"], stdin=theirs,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
         theirs.close()
@@ -280,6 +281,7 @@ class WriteErrors(unittest.TestCase):
         self.assertEqual((p.returncode, text(err)),
                          (2, "tarnela-calc: не удаётся прочитать «stdin»: "
                              "соединение сброшено другой стороной\n"))
+        self.assertEqual(out.count(b"\n"), 101, "the last rows: " + text(out[-120:]))
         self.assertEqual(check_tsv_rows(self, out, results), 100)
 
 
