@@ -763,6 +763,62 @@ class Streaming(unittest.TestCase):
         self.assertEqual(output.count(b"\n"), 4001)
         self.assertNotIn("строк обработано".encode(), output)
 
+    def test_progress_only_for_a_lasting_batch_from_no_terminal_to_no_terminal(self):
+        # Progress goes to stderr's terminal while a batch that lasts reads a
+        # pipe and writes a file. On stdout's terminal it would mix with the
+        # rows, on stdin's with what is typed; a short batch shows none.
+        # (stdin, stdout, lasts over a second, progress shown)
+        cases = [
+            ("pipe", "file", True, True),
+            ("pipe", "terminal", True, False),
+            ("terminal", "file", True, False),
+            ("pipe", "file", False, False),
+        ]
+        for stdin, stdout, lasts, shown in cases:
+            with self.subTest(stdin=stdin, stdout=stdout, lasts=lasts):
+                screen, rows = self._batch_beside_a_terminal(stdin, stdout, lasts)
+                at = screen.find("строк обработано")
+                self.assertEqual(at >= 0, shown, repr(screen[at:at + 80] if at >= 0 else screen[-200:]))
+                self.assertEqual(rows, 4000)
+
+    def _batch_beside_a_terminal(self, stdin, stdout, lasts):
+        """A 1-0 batch of 4000 rows with stderr, and stdin or stdout as asked,
+        on one terminal: (all the terminal showed, rows answered 15)."""
+        master, slave = pty.openpty()
+        seen = []
+        reader = threading.Thread(target=lambda: self._drain(master, seen))
+        reader.start()
+        with tempfile.TemporaryFile() as out:
+            p = subprocess.Popen([CALC, "1-0", "--tsv"],
+                                 stdin=slave if stdin == "terminal" else subprocess.PIPE,
+                                 stdout=slave if stdout == "terminal" else out,
+                                 stderr=slave, env=RU)
+            os.close(slave)
+
+            def write(data):
+                if stdin == "pipe":
+                    p.stdin.write(data)
+                    p.stdin.flush()
+                while stdin == "terminal" and data:   # a terminal takes a line at a time
+                    data = data[os.write(master, data):]
+            write(HEADER_10.encode())
+            for _ in range(4 if lasts else 1):
+                write(ROW_10.encode() * (1000 if lasts else 4000))
+                if lasts:
+                    time.sleep(0.5)
+            if stdin == "terminal":
+                os.write(master, b"\x04")  # Ctrl+D at a line's start: the end of input
+            else:
+                p.stdin.close()
+            self.assertEqual(p.wait(timeout=60), 0)
+            reader.join(10)
+            out.seek(0)
+            written = out.read()
+        screen = b"".join(seen).decode()
+        if stdout == "terminal":
+            written = screen.replace("\r\n", "\n").encode()
+        return screen, written.count(b"\t15\t\t\n")
+
     @staticmethod
     def _drain(fd, seen):
         while True:
