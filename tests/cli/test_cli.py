@@ -330,13 +330,31 @@ class Batch(unittest.TestCase):
                 self.assertEqual(text(r.stdout), "")
                 self.assertIn(culprit, text(r.stderr))
 
-    @unittest.skipIf(os.geteuid() == 0, "root reads any file")
-    def test_unreadable_file(self):
-        with tempfile.NamedTemporaryFile(suffix=".tsv") as f:
-            os.chmod(f.name, 0)
-            r = run(["1-0", "--tsv", f.name])
-            self.assertEqual(r.returncode, 2)
-            self.assertIn(f.name, text(r.stderr))
+    def test_files_that_cannot_be_read_are_named_with_our_own_words(self):
+        # Root reads any file: as root the program runs without the
+        # capabilities that override file permissions.
+        unprivileged = (["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
+                        if os.geteuid() == 0 else [])
+        with tempfile.TemporaryDirectory() as d:
+            locked = os.path.join(d, "locked.tsv")
+            with open(locked, "w") as f:
+                f.write(HEADER_10 + ROW_10)
+            os.chmod(locked, 0)
+            missing = os.path.join(d, "missing.tsv")
+            # (arguments, the whole message)
+            cases = [
+                (["--tsv", d], f"не удаётся прочитать «{d}»: это каталог"),
+                (["--tsv", locked], f"не удаётся открыть «{locked}»: нет доступа"),
+                (["--tsv", missing], f"не удаётся открыть «{missing}»: файл не найден"),
+                ([f"--table={d}", "A=1"], f"не удаётся прочитать «{d}»: это каталог"),
+                ([f"--table={locked}", "A=1"], f"не удаётся открыть «{locked}»: нет доступа"),
+            ]
+            for args, message in cases:
+                with self.subTest(args=args):
+                    r = subprocess.run([*unprivileged, CALC, "1-0", *args], capture_output=True,
+                                       env=RU)
+                    self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
+                                     (2, "", f"tarnela-calc: {message}\n"))
 
 
 def random_rows(scheme, count, rnd, sep):
