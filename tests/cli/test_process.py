@@ -214,9 +214,12 @@ class WriteErrors(unittest.TestCase):
             check_tsv_rows(self, kept, self.results)
 
     def test_a_full_device_in_both_modes(self):
+        # Without a header line the first write is a row's, from the batch's writer.
         with open("/dev/full", "wb") as full:
             for args, stdin in ((["1-0", "A1_1=1", "A1_2=2", "V1=10", "V2=20", "A=1.5"], b""),
-                                (["1-0", "--tsv"], self.tsv)):
+                                (["1-0", "--tsv"], self.tsv),
+                                (["1-0", "--tsv", "--columns=A1_1,A1_2,V1,V2,A"],
+                                 self.tsv[len(HEADER_10):])):
                 with self.subTest(args=args):
                     r = subprocess.run([calc(), "--decimal-separator=.", *args], input=stdin,
                                        stdout=full, stderr=subprocess.PIPE, env=environment())
@@ -242,6 +245,22 @@ class WriteErrors(unittest.TestCase):
                     self.assertLessEqual(len(kept), limit)
                     self.assertTrue(kept.startswith(before))
                     self.check_cut_file(kept[len(before):], whole, args)
+
+    def test_a_single_result_past_the_file_size_limit_leaves_the_file_as_it_was(self):
+        before = b"earlier text\n"
+        result = b"15\n"
+        for room in range(len(result)):     # nothing, or only part of the line fits
+            with self.subTest(room=room), tempfile.TemporaryDirectory() as d:
+                path = os.path.join(d, "out")
+                with open(path, "wb") as f:
+                    f.write(before)
+                with open(path, "ab") as out:
+                    r = subprocess.run([calc(), "--decimal-separator=.", "1-0", "A1_1=1", "A1_2=2",
+                                        "V1=10", "V2=20", "A=1.5"], stdout=out, stderr=subprocess.PIPE,
+                                       env=environment(), preexec_fn=limit_file_size(len(before) + room))
+                self.assertEqual((r.returncode, text(r.stderr)), (2, self.EFBIG))
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), before)
 
     def test_a_full_file_system_keeps_whole_rows(self):
         with tempfile.TemporaryDirectory() as d:
