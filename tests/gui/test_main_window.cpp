@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <map>
@@ -798,6 +799,47 @@ private slots:
         QCOMPARE(window->StatusText(), message);
         QVERIFY(StatusLabel()->isVisible());
         QCOMPARE(bar->currentMessage(), QString());
+    }
+
+    void toolbarButtonsShowNoTooltip() {
+        // Qt would show a button's action text ("Тарнела 1-0") as its tooltip
+        // once the pointer rests on it; the toolbar has no hints. Each button
+        // is hovered until Qt asks it for its tooltip, and none appears. The
+        // same hover over a widget given a hint shows that hint.
+        struct TooltipRequests : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::ToolTip) ++count;
+                return false;
+            }
+        };
+        auto hover = [](QWidget* w, TooltipRequests& requests) {
+            QToolTip::hideText();  // goes after a short delay
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) return false;
+            QTest::mouseMove(w, w->rect().topLeft() + QPoint(2, 2));
+            QTest::mouseMove(w, w->rect().center());
+            w->installEventFilter(&requests);  // sees the event before the window does
+            const bool asked = QTest::qWaitFor([&] { return requests.count > 0; }, 3000);
+            QTest::qWait(50);  // a tooltip, if any, is shown by now
+            w->removeEventFilter(&requests);
+            return asked;
+        };
+        TooltipRequests control;
+        StatusLabel()->setToolTip(QStringLiteral("подсказка"));
+        QVERIFY(hover(StatusLabel(), control));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("подсказка"));
+
+        int buttons = 0;
+        for (QAction* a : W<QToolBar>("ToolBar1")->actions()) {
+            if (a->isSeparator()) continue;
+            QWidget* b = W<QToolBar>("ToolBar1")->widgetForAction(a);
+            TooltipRequests requests;
+            QVERIFY2(hover(b, requests), qPrintable(a->objectName()));
+            QVERIFY2(!QToolTip::isVisible(), qPrintable(a->objectName() + ": " + QToolTip::text()));
+            ++buttons;
+        }
+        QVERIFY(buttons >= 6);  // every scheme, the table and About
     }
 
     void faultShowsMessageBoxAndWindowGoesOn() {
