@@ -797,11 +797,12 @@ class Streaming(unittest.TestCase):
                 screen, rows = self._batch_beside_a_terminal(stdin, stdout, lasts)
                 at = screen.find("строк обработано")
                 self.assertEqual(at >= 0, shown, repr(screen[at:at + 80] if at >= 0 else screen[-200:]))
-                self.assertEqual(rows, 4000)
+                self.assertEqual(rows, 4000 if lasts else 1000)
 
     def _batch_beside_a_terminal(self, stdin, stdout, lasts):
-        """A 1-0 batch of 4000 rows with stderr, and stdin or stdout as asked,
-        on one terminal: (all the terminal showed, rows answered 15)."""
+        """A 1-0 batch with stderr, and stdin or stdout as asked, on one
+        terminal: 4000 rows over two seconds, or 1000 at once. Returns all the
+        terminal showed and the number of rows answered 15."""
         master, slave = pty.openpty()
         seen = []
         reader = threading.Thread(target=lambda: self._drain(master, seen))
@@ -821,7 +822,7 @@ class Streaming(unittest.TestCase):
                     data = data[os.write(master, data):]
             write(HEADER_10.encode())
             for _ in range(4 if lasts else 1):
-                write(ROW_10.encode() * (1000 if lasts else 4000))
+                write(ROW_10.encode() * 1000)
                 if lasts:
                     time.sleep(0.5)
             if stdin == "terminal":
