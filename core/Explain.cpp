@@ -164,14 +164,16 @@ Wide ToWide(const Decimal& d)
 // The text of a decimal, in the separator given: positional from 0,0001 up
 // to nine integer digits, otherwise with an exponent as the result field
 // writes it ("1,5E-7", "3,4E38").
-std::string Text(const Decimal& d, char separator)
+// rounded: the last digit written is the place rounded to, so a whole
+// number rounded to tens or more is written with an exponent ("4,2212634E8").
+std::string Text(const Decimal& d, char separator, bool rounded = false)
 {
-    if (d.digits == 0) return "0";
+    if (d.digits == 0) return rounded && d.exponent > 0 ? "0E" + std::to_string(d.exponent) : "0";
     const std::string digits = std::to_string(d.digits);
     const int n = static_cast<int>(digits.size());
     const int lead = d.exponent + n - 1;  // the place of the first digit
     std::string s = d.negative ? "-" : "";
-    if (lead >= -4 && lead <= 8) {
+    if (lead >= -4 && lead <= 8 && !(rounded && d.exponent > 0)) {
         if (d.exponent >= 0) {
             s += digits;
             s.append(static_cast<std::size_t>(d.exponent), '0');
@@ -213,7 +215,9 @@ Decimal StepValue(const InterpStep& step, const Decimal& x, const Decimal& x1, c
     const Wide exact = ToWide(y1) + (ToWide(x) - ToWide(x1)) * (ToWide(y2) - ToWide(y1)) /
                                         (ToWide(x2) - ToWide(x1));
     const Decimal shortest = Shortest(step.value);
-    for (int place = shortest.exponent; place < shortest.exponent + 80; ++place) {
+    // A whole number is tried to the unit first: "20", not "2E1".
+    const int first = shortest.exponent > 0 ? 0 : shortest.exponent;
+    for (int place = first; place < first + 80; ++place) {
         const Decimal shown = place == shortest.exponent ? shortest : RoundAt(step.value, place);
         Wide off = exact - ToWide(shown);
         if (off < 0) off = -off;
@@ -268,10 +272,10 @@ std::string ExplainTrace(Scheme scheme, std::span<const float> values, const Int
                 Text(y2, separator) + " − " + sy1 + ")/(" + Text(x2, separator) + " − " + sx1 + ")";
         const Decimal shown = StepValue(step, x, x1, x2, y1, y2);
         const Decimal held = Shortest(step.value);
-        text += " = " + Text(shown, separator);
+        text += " = " + Text(shown, separator, true);
         // Rounded further than the evaluator holds it: the next lines use the
         // value held, so it is given too.
-        if (shown.digits != held.digits || shown.exponent != held.exponent || shown.negative != held.negative)
+        if (ReadValue(Text(shown, '.', true), '.').value != step.value)
             text += " (в одинарной точности: " + Text(held, separator) + ")";
         text += "\n";
     }
