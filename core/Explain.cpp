@@ -137,7 +137,7 @@ Decimal RoundAt(float value, int place)
     std::from_chars(p + 1 + (p[1] == '+'), end, power);
     // Digits kept: those at places power down to place.
     const int keep = power - place + 1;
-    if (keep < 0) return d;
+    if (keep < 0 || keep > 18) return d;  // callers ask for at most nine digits
     for (int i = 0; i < keep; ++i)
         d.digits = d.digits * 10 + static_cast<std::uint64_t>(mantissa[static_cast<std::size_t>(i)] - '0');
     if (mantissa[static_cast<std::size_t>(keep)] >= '5') ++d.digits;
@@ -215,8 +215,9 @@ Decimal StepValue(const InterpStep& step, const Decimal& x, const Decimal& x1, c
     const Wide exact = ToWide(y1) + (ToWide(x) - ToWide(x1)) * (ToWide(y2) - ToWide(y1)) /
                                         (ToWide(x2) - ToWide(x1));
     const Decimal shortest = Shortest(step.value);
-    // A whole number is tried to the unit first: "20", not "2E1".
-    const int first = shortest.exponent > 0 ? 0 : shortest.exponent;
+    // A whole number written out is tried to the unit first: "20", not "2E1".
+    const int lead = shortest.exponent + static_cast<int>(std::to_string(shortest.digits).size()) - 1;
+    const int first = shortest.exponent > 0 && lead <= 8 ? 0 : shortest.exponent;
     for (int place = first; place < first + 80; ++place) {
         const Decimal shown = place == shortest.exponent ? shortest : RoundAt(step.value, place);
         Wide off = exact - ToWide(shown);
