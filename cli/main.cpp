@@ -2,6 +2,7 @@
 // the arguments or a TSV or CSV batch. Every rule (reading, checking, evaluating,
 // formatting, messages) comes from the engine.
 #include "Batch.h"
+#include "Explain.h"
 #include "FormatSettings.h"
 #include "Functions.h"
 #include "Output.h"
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,10 +56,10 @@ std::string HelpText()
 {
     std::string text =
         "Использование:\n"
-        "  tarnela-calc [--decimal-separator=C] СХЕМА ИМЯ=ТЕКСТ ...\n"
+        "  tarnela-calc [--decimal-separator=C] [--explain] СХЕМА ИМЯ=ТЕКСТ ...\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА --tsv [ФАЙЛ|-]\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА --csv[=D] [ФАЙЛ|-]\n"
-        "  tarnela-calc [--decimal-separator=C] СХЕМА --table=ТАБЛИЦА ЗАПРОС=ТЕКСТ ...\n"
+        "  tarnela-calc [--decimal-separator=C] [--explain] СХЕМА --table=ТАБЛИЦА ЗАПРОС=ТЕКСТ ...\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА --table=ТАБЛИЦА --tsv|--csv[=D] [ФАЙЛ|-]\n"
         "  tarnela-calc --help | --version\n"
         "\n"
@@ -130,6 +132,10 @@ std::string HelpText()
         "                         (по умолчанию — разделитель локали)\n"
         "  --columns=ИМЯ,...      столбцы входа без строки заголовка\n"
         "  --table=ТАБЛИЦА        целая таблица справочника\n"
+        "  --explain              вместо одного результата — весь расчёт: каждая\n"
+        "                         линейная интерполяция с её числами, последней\n"
+        "                         строкой V = результат; на пакетный расчёт\n"
+        "                         не влияет (столбцов не добавляет)\n"
         "  --help                 эта справка\n"
         "  --version              версия программы\n"
         "\n"
@@ -162,6 +168,7 @@ struct Arguments {
     std::optional<std::string_view> scheme;
     std::optional<std::string> table;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
+    bool explain = false;
 };
 
 Arguments Parse(int argc, char** argv)
@@ -215,6 +222,10 @@ Arguments Parse(int argc, char** argv)
             args.table.emplace(arg.substr(8));
             if (args.table->empty())
                 UsageError("в --table= не указан файл таблицы");
+        } else if (arg == "--explain") {
+            // The worked calculation instead of the bare result; a batch keeps
+            // its one row per row.
+            args.explain = true;
         } else if (arg.starts_with("-") && arg != "-") {
             UsageError("неизвестный параметр " + Quoted(arg));
         } else if (!args.scheme) {
@@ -255,16 +266,17 @@ std::vector<std::string_view> GivenTexts(const SchemeDef& def,
 }
 
 // One calculation's answer on stdout, or its problem on stderr; the exit status.
+// calculate gives the outcome, its message and, with --explain, the worked text.
 template <typename Calculation>
 int Answer(const SchemeDef& def, char separator, Calculation calculate)
 {
     try {
-        const auto [outcome, message] = calculate();
+        const auto [outcome, message, worked] = calculate();
         if (outcome.problem != InputProblem::None) {
             WriteErr(std::string(def.operands[outcome.operand]) + ": " + message + "\n");
             return kExitInput;
         }
-        WriteOut(FormatValue(outcome.value, separator) + "\n");
+        WriteOut(worked.empty() ? FormatValue(outcome.value, separator) + "\n" : worked);
         return 0;
     } catch (const EMathError& fault) {
         WriteErr(std::string(fault.what()) + "\n");
@@ -272,24 +284,33 @@ int Answer(const SchemeDef& def, char separator, Calculation calculate)
     }
 }
 
-int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignments, char separator)
+int RunOne(const SchemeDef& def, const std::vector<std::string_view>& assignments, char separator,
+           bool explain)
 {
     const std::vector<std::string_view> texts = GivenTexts(def, assignments, 0);
     return Answer(def, separator, [&] {
-        const CalcOutcome outcome = Calculate(def.scheme, texts, separator);
-        return std::pair(outcome, std::string(ProblemMessage(outcome.problem)));
+        Explained answer;
+        if (explain)
+            answer = CalculateExplained(def.scheme, texts, separator);
+        else
+            answer.outcome = Calculate(def.scheme, texts, separator);
+        return std::tuple(answer.outcome, std::string(ProblemMessage(answer.outcome.problem)),
+                          std::move(answer.text));
     });
 }
 
 int RunTableOne(const SchemeDef& def, const WholeTable& table,
-                const std::vector<std::string_view>& assignments, char separator)
+                const std::vector<std::string_view>& assignments, char separator, bool explain)
 {
     const std::size_t firstQuery = def.operands.size() - def.ranges.size();
     const std::vector<std::string_view> texts = GivenTexts(def, assignments, firstQuery);
     const std::span<const std::string_view> queries(texts.begin() + firstQuery, texts.end());
     return Answer(def, separator, [&] {
         TableAnswer answer = CalculateInTable(table, queries, separator);
-        return std::pair(answer.calc, std::move(answer.message));
+        std::string worked;
+        if (explain && answer.calc.problem == InputProblem::None)
+            worked = ExplainTableAnswer(def.scheme, answer, separator);
+        return std::tuple(answer.calc, std::move(answer.message), std::move(worked));
     });
 }
 
@@ -377,6 +398,6 @@ int main(int argc, char** argv)
     if (args.tsv || args.csv)
         return RunBatchCommand(args, *scheme, separator, table ? &*table : nullptr);
     if (table)
-        return RunTableOne(GetScheme(*scheme), *table, args.rest, separator);
-    return RunOne(GetScheme(*scheme), args.rest, separator);
+        return RunTableOne(GetScheme(*scheme), *table, args.rest, separator, args.explain);
+    return RunOne(GetScheme(*scheme), args.rest, separator, args.explain);
 }

@@ -113,6 +113,40 @@ inline bool AllFinite(float a, float b, float c, float d, float e)
 
 inline bool NearZero(float y) { return std::fabs(static_cast<double>(y)) < 0.001; }
 
+// A step's operands and value for an explanation of the calculation. The
+// kernels take the policy as a template argument only, so that the plain
+// calls (NoTrace, whose Step is empty) compile to the very code they had
+// before there was a trace; the traced calls run the same steps, so they
+// give the same bits.
+struct NoTrace {
+    static void Step(float, float, float, float, float, float, bool) {}
+};
+
+// Records into the trace of the traced call running on this thread.
+class Recorder {
+public:
+    explicit Recorder(InterpTrace& trace)
+    {
+        trace.count = 0;
+        target_ = &trace;
+    }
+    ~Recorder() { target_ = nullptr; }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    static void Step(float x, float y2, float y1, float x2, float x1, float value, bool nearZero)
+    {
+        InterpTrace& trace = *target_;
+        if (trace.count < static_cast<int>(trace.steps.size()))
+            trace.steps[static_cast<std::size_t>(trace.count++)] = {x, x1, x2, y1, y2, value, nearZero};
+    }
+
+private:
+    static thread_local InterpTrace* target_;
+};
+
+thread_local InterpTrace* Recorder::target_ = nullptr;
+
 // The interpolation proper. The fault flags must be clear on entry; on return
 // they still are (a fault throws instead).
 //
@@ -121,6 +155,7 @@ inline bool NearZero(float y) { return std::fabs(static_cast<double>(y)) < 0.001
 // such differences (the divisor is non-zero because y1 != y2). At most one
 // fault can occur per call, since a faulting step yields an infinity or NaN
 // that the later steps carry along without raising anything new.
+template <class Trace>
 float Interpolate(float x, float y2, float y1, float x2, float x1)
 {
     if (!AllFinite(x, y2, y1, x2, x1)) [[unlikely]] {
@@ -128,9 +163,15 @@ float Interpolate(float x, float y2, float y1, float x2, float x1)
         throw EInvalidOp();
     }
     // Both values too small to matter: no line through them is meaningful.
-    if (NearZero(y1) && NearZero(y2)) return 0.0f;
+    if (NearZero(y1) && NearZero(y2)) {
+        Trace::Step(x, y2, y1, x2, x1, 0.0f, true);
+        return 0.0f;
+    }
     // Equal values need no division, so equal nodes do no harm here.
-    if (y1 == y2) return y1;
+    if (y1 == y2) {
+        Trace::Step(x, y2, y1, x2, x1, y1, false);
+        return y1;
+    }
 
     // Nothing below may be evaluated before the flags were known to be clear.
     Fence(x, y2, y1, x2, x1);
@@ -157,30 +198,57 @@ float Interpolate(float x, float y2, float y1, float x2, float x1)
     float result = static_cast<float>(static_cast<long double>(y1) + static_cast<long double>(u));
     Fence(result);
     CheckFaults();
+    Trace::Step(x, y2, y1, x2, x1, result, false);
     return result;
 }
 
 // Interp20 without the flag preparation, for the deeper evaluators.
+template <class Trace>
 float Nested20(float B, float BB, float V4, float V3, float V2, float V1,
                float B2, float B1, float BB2, float BB1)
 {
-    float g1 = Interpolate(B, V2, V1, B2, B1);
-    float g2 = Interpolate(B, V4, V3, B2, B1);
-    return Interpolate(BB, g2, g1, BB2, BB1);
+    float g1 = Interpolate<Trace>(B, V2, V1, B2, B1);
+    float g2 = Interpolate<Trace>(B, V4, V3, B2, B1);
+    return Interpolate<Trace>(BB, g2, g1, BB2, BB1);
 }
 
 // Inlined as it was before the entry points held an environment scope, which
 // tipped the inliner the other way (a tenth more instructions for 2-2).
+template <class Trace>
 [[gnu::always_inline]] inline float Nested21(float B, float BB, float A,
                float V24, float V23, float V22, float V21,
                float V14, float V13, float V12, float V11,
                float B2, float B1, float BB2, float BB1, float A2, float A1)
 {
-    float c1 = Interpolate(A, V21, V11, A2, A1);
-    float c2 = Interpolate(A, V22, V12, A2, A1);
-    float c3 = Interpolate(A, V23, V13, A2, A1);
-    float c4 = Interpolate(A, V24, V14, A2, A1);
-    return Nested20(B, BB, c4, c3, c2, c1, B2, B1, BB2, BB1);
+    float c1 = Interpolate<Trace>(A, V21, V11, A2, A1);
+    float c2 = Interpolate<Trace>(A, V22, V12, A2, A1);
+    float c3 = Interpolate<Trace>(A, V23, V13, A2, A1);
+    float c4 = Interpolate<Trace>(A, V24, V14, A2, A1);
+    return Nested20<Trace>(B, BB, c4, c3, c2, c1, B2, B1, BB2, BB1);
+}
+
+// The entry points' bodies, each under the environment its caller set up.
+template <class Trace>
+[[gnu::always_inline]] inline float Interp11In(float B, float A, float V22, float V21, float V12, float V11,
+                 float B2, float B1, float A2, float A1)
+{
+    float c1 = Interpolate<Trace>(A, V21, V11, A2, A1);
+    float c2 = Interpolate<Trace>(A, V22, V12, A2, A1);
+    return Interpolate<Trace>(B, c2, c1, B2, B1);
+}
+
+template <class Trace>
+[[gnu::always_inline]] inline float Interp22In(float B, float BB, float A, float AA,
+               float V44, float V43, float V42, float V41,
+               float V34, float V33, float V32, float V31,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1,
+               float A2, float A1, float AA2, float AA1)
+{
+    float r12 = Nested21<Trace>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
+    float r34 = Nested21<Trace>(B, BB, A, V44, V43, V42, V41, V34, V33, V32, V31, B2, B1, BB2, BB1, A2, A1);
+    return Interpolate<Trace>(AA, r34, r12, AA2, AA1);
 }
 
 }  // namespace
@@ -189,7 +257,7 @@ float LinearInterp(float x, float y2, float y1, float x2, float x1)
 {
     fpenv::Scope env;
     BeginFaultWatch();
-    return Interpolate(x, y2, y1, x2, x1);
+    return Interpolate<NoTrace>(x, y2, y1, x2, x1);
 }
 
 float Interp11(float B, float A, float V22, float V21, float V12, float V11,
@@ -197,9 +265,7 @@ float Interp11(float B, float A, float V22, float V21, float V12, float V11,
 {
     fpenv::Scope env;
     BeginFaultWatch();
-    float c1 = Interpolate(A, V21, V11, A2, A1);
-    float c2 = Interpolate(A, V22, V12, A2, A1);
-    return Interpolate(B, c2, c1, B2, B1);
+    return Interp11In<NoTrace>(B, A, V22, V21, V12, V11, B2, B1, A2, A1);
 }
 
 float Interp20(float B, float BB, float V4, float V3, float V2, float V1,
@@ -207,7 +273,7 @@ float Interp20(float B, float BB, float V4, float V3, float V2, float V1,
 {
     fpenv::Scope env;
     BeginFaultWatch();
-    return Nested20(B, BB, V4, V3, V2, V1, B2, B1, BB2, BB1);
+    return Nested20<NoTrace>(B, BB, V4, V3, V2, V1, B2, B1, BB2, BB1);
 }
 
 float Interp21(float B, float BB, float A,
@@ -217,7 +283,8 @@ float Interp21(float B, float BB, float A,
 {
     fpenv::Scope env;
     BeginFaultWatch();
-    return Nested21(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
+    return Nested21<NoTrace>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1,
+                    A2, A1);
 }
 
 float Interp22(float B, float BB, float A, float AA,
@@ -230,9 +297,62 @@ float Interp22(float B, float BB, float A, float AA,
 {
     fpenv::Scope env;
     BeginFaultWatch();
-    float r12 = Nested21(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
-    float r34 = Nested21(B, BB, A, V44, V43, V42, V41, V34, V33, V32, V31, B2, B1, BB2, BB1, A2, A1);
-    return Interpolate(AA, r34, r12, AA2, AA1);
+    return Interp22In<NoTrace>(B, BB, A, AA, V44, V43, V42, V41, V34, V33, V32, V31, V24, V23,
+                      V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1, AA2, AA1);
+}
+
+// The same evaluators, recording their steps.
+float LinearInterp(InterpTrace& trace, float x, float y2, float y1, float x2, float x1)
+{
+    const Recorder recorder(trace);
+    fpenv::Scope env;
+    BeginFaultWatch();
+    return Interpolate<Recorder>(x, y2, y1, x2, x1);
+}
+
+float Interp11(InterpTrace& trace, float B, float A, float V22, float V21, float V12, float V11,
+               float B2, float B1, float A2, float A1)
+{
+    const Recorder recorder(trace);
+    fpenv::Scope env;
+    BeginFaultWatch();
+    return Interp11In<Recorder>(B, A, V22, V21, V12, V11, B2, B1, A2, A1);
+}
+
+float Interp20(InterpTrace& trace, float B, float BB, float V4, float V3, float V2, float V1,
+               float B2, float B1, float BB2, float BB1)
+{
+    const Recorder recorder(trace);
+    fpenv::Scope env;
+    BeginFaultWatch();
+    return Nested20<Recorder>(B, BB, V4, V3, V2, V1, B2, B1, BB2, BB1);
+}
+
+float Interp21(InterpTrace& trace, float B, float BB, float A,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1, float A2, float A1)
+{
+    const Recorder recorder(trace);
+    fpenv::Scope env;
+    BeginFaultWatch();
+    return Nested21<Recorder>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1,
+                    BB2, BB1, A2, A1);
+}
+
+float Interp22(InterpTrace& trace, float B, float BB, float A, float AA,
+               float V44, float V43, float V42, float V41,
+               float V34, float V33, float V32, float V31,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1,
+               float A2, float A1, float AA2, float AA1)
+{
+    const Recorder recorder(trace);
+    fpenv::Scope env;
+    BeginFaultWatch();
+    return Interp22In<Recorder>(B, BB, A, AA, V44, V43, V42, V41, V34, V33, V32, V31, V24,
+                      V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1, AA2, AA1);
 }
 
 namespace detail {

@@ -3,6 +3,7 @@
 // Plain C++; no Qt.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -31,6 +32,40 @@ float Interp21(float B, float BB, float A,
                float B2, float B1, float BB2, float BB1, float A2, float A1);
 
 float Interp22(float B, float BB, float A, float AA,
+               float V44, float V43, float V42, float V41,
+               float V34, float V33, float V32, float V31,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1,
+               float A2, float A1, float AA2, float AA1);
+
+// One linear interpolation of a calculation: the operands as the evaluator
+// held them and the value it gave. nearZero: both values were below 0.001 in
+// magnitude, so the value is 0 without a line through them.
+struct InterpStep {
+    float x, x1, x2, y1, y2;
+    float value;
+    bool nearZero;
+};
+
+// The steps of one evaluation in the order they were made (at most 15, for 2-2).
+struct InterpTrace {
+    std::array<InterpStep, 15> steps{};
+    int count = 0;
+};
+
+// The evaluators above, recording every step into trace: the same code and
+// the same bits as the plain calls.
+float LinearInterp(InterpTrace& trace, float x, float y2, float y1, float x2, float x1);
+float Interp11(InterpTrace& trace, float B, float A, float V22, float V21, float V12, float V11,
+               float B2, float B1, float A2, float A1);
+float Interp20(InterpTrace& trace, float B, float BB, float V4, float V3, float V2, float V1,
+               float B2, float B1, float BB2, float BB1);
+float Interp21(InterpTrace& trace, float B, float BB, float A,
+               float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11,
+               float B2, float B1, float BB2, float BB1, float A2, float A1);
+float Interp22(InterpTrace& trace, float B, float BB, float A, float AA,
                float V44, float V43, float V42, float V41,
                float V34, float V33, float V32, float V31,
                float V24, float V23, float V22, float V21,

@@ -195,25 +195,42 @@ CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields) {
     return CheckAndEvaluate(def, values);
 }
 
+namespace {
+
+// The evaluators take the reverse of the reading order. With a trace the
+// recording overloads run: the same steps, the same bits.
+template <class... Trace>
+float EvaluateOn(Scheme scheme, std::span<const float> v, Trace&... trace) {
+    switch (scheme) {
+        case Scheme::S10:
+            return LinearInterp(trace..., v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S11:
+            return Interp11(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S20:
+            return Interp20(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S21:
+            return Interp21(trace..., v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8],
+                            v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+        case Scheme::S22:
+            return Interp22(trace..., v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19],
+                            v[18], v[17], v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9],
+                            v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    }
+    throw std::invalid_argument("Evaluate: unknown scheme");
+}
+
+}  // namespace
+
 float Evaluate(Scheme scheme, std::span<const float> v) {
     if (v.size() != GetScheme(scheme).operands.size())
         throw std::invalid_argument("Evaluate: wrong number of values");
-    switch (scheme) {
-        case Scheme::S10:
-            return LinearInterp(v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S11:
-            return Interp11(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S20:
-            return Interp20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S21:
-            return Interp21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7],
-                            v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S22:
-            return Interp22(v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19], v[18],
-                            v[17], v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8],
-                            v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-    }
-    throw std::invalid_argument("Evaluate: unknown scheme");
+    return EvaluateOn(scheme, v);
+}
+
+float EvaluateTraced(Scheme scheme, std::span<const float> v, InterpTrace& trace) {
+    if (v.size() != GetScheme(scheme).operands.size())
+        throw std::invalid_argument("Evaluate: wrong number of values");
+    return EvaluateOn(scheme, v, trace);
 }
 
 }  // namespace tarnela

@@ -76,4 +76,8 @@ CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields);
 // The scheme's evaluator on values given in the reading order.
 float Evaluate(Scheme scheme, std::span<const float> values);
 
+// Evaluate, recording each linear interpolation into trace (Functions.h).
+struct InterpTrace;
+float EvaluateTraced(Scheme scheme, std::span<const float> values, InterpTrace& trace);
+
 }  // namespace tarnela

@@ -8,6 +8,8 @@
 #include "ui_uMain.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFont>
 #include <QFrame>
 #include <QKeyEvent>
@@ -28,6 +30,7 @@
 #include "Application.h"
 #include "BlockPaste.h"
 #include "Centring.h"
+#include "Explain.h"
 #include "FieldAdapter.h"
 #include "FieldInput.h"
 #include "FieldMenu.h"
@@ -201,6 +204,19 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connect(menuKey, &QShortcut::activated, this,
             [this] { Guard([this] { menuBar()->setActiveAction(ui->N1->menuAction()); }); });
 
+    // "Копировать расчёт" in "Сервис" (before "Выход") and in the result
+    // fields' menus: one action, enabled while the result field shows a result.
+    copyWorked_ = new QAction(QStringLiteral("Копировать расчёт"), this);
+    copyWorked_->setObjectName(QStringLiteral("nCopyWorked"));
+    copyWorked_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    copyWorked_->setEnabled(false);
+    {
+        const QList<QAction*> items = ui->N1->actions();
+        const qsizetype quit = items.indexOf(ui->nQuit);
+        ui->N1->insertAction(quit > 0 ? items[quit - 1] : ui->nQuit, copyWorked_);
+    }
+    bind(copyWorked_, &TfMain::nCopyWorkedClick);
+
     ApplyLook();
     ShowScheme(ml::kStartScheme);
     // The first control of the tab order has the focus at start.
@@ -220,12 +236,29 @@ QWidget* TfMain::Panel(Scheme scheme) {
     state.panel = panel;
 
     for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
-        UseFieldContextMenu(edit);
         const QString name = edit->objectName();
         const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
         if (IsResult(operand)) {
             SetBase(edit, ml::kResultColour);
             state.result = edit;
+            // The edit menu and "Копировать расчёт"; a result that goes (a new
+            // press, a problem) takes its worked calculation with it.
+            edit->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& pos) {
+                Guard([&] {
+                    QMenu* menu = CreateFieldContextMenu(edit);
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->addSeparator();
+                    menu->addAction(copyWorked_);
+                    menu->popup(edit->mapToGlobal(pos));
+                });
+            });
+            connect(edit, &QLineEdit::textChanged, this, [this, scheme](const QString& text) {
+                Guard([&] {
+                    if (text.isEmpty()) SetWorked(scheme, {});
+                    UpdateCopyWorked();
+                });
+            });
             // A result wider than the field is drawn smaller rather than cut.
             connect(edit, &QLineEdit::textChanged, this, [edit] { Guard([edit] { FitTextToField(edit); }); });
             // Enter in any field presses "Интерполировать" (the window's
@@ -237,6 +270,7 @@ QWidget* TfMain::Panel(Scheme scheme) {
             SetBase(edit, ml::kOuterArgumentColour);
         else if (!IsTableValue(operand))
             SetBase(edit, ml::kInnerArgumentColour);
+        UseFieldContextMenu(edit);
         // Every field but the result passes the key filter and takes blocks.
         fieldInput_->Watch(edit);
         blockPaste_->Watch(edit);
@@ -360,6 +394,7 @@ void TfMain::ShowScheme(Scheme scheme) {
     ui->bInterpolate->move(entry.buttonLeft, entry.buttonTop);
     // The table window follows: it shows the table of the scheme shown here.
     if (table_) table_->ShowScheme(scheme);
+    if (copyWorked_) UpdateCopyWorked();
 }
 
 void TfMain::nInter10Click() { ShowScheme(Scheme::S10); }
@@ -452,10 +487,31 @@ void TfMain::CalcScheme(Scheme scheme) {
     const std::vector<std::string_view> views(texts.begin(), texts.end());
 
     const char separator = DecimalSeparator();
-    const CalcOutcome outcome = Calculate(scheme, views, separator);
+    const Explained answer = CalculateExplained(scheme, views, separator);
+    const CalcOutcome& outcome = answer.outcome;
     if (outcome.problem != InputProblem::None)
         ReportProblem(fields.at(static_cast<std::size_t>(outcome.operand)), outcome.problem);
     PutText(ResultField(scheme), QString::fromStdString(FormatValue(outcome.value, separator)));
+    SetWorked(scheme, answer.text);
+}
+
+void TfMain::SetWorked(Scheme scheme, const std::string& text) {
+    QString& worked = worked_[IndexOf(scheme)];
+    worked = QString::fromStdString(text);
+    QString tip = worked;
+    if (tip.endsWith(u'\n')) tip.chop(1);
+    ResultField(scheme)->setToolTip(tip);
+    UpdateCopyWorked();
+}
+
+void TfMain::UpdateCopyWorked() {
+    const Scheme scheme = CurrentScheme();
+    copyWorked_->setEnabled(!ResultField(scheme)->text().isEmpty() && !worked_[IndexOf(scheme)].isEmpty());
+}
+
+void TfMain::nCopyWorkedClick() {
+    const QString& worked = worked_[IndexOf(CurrentScheme())];
+    if (!worked.isEmpty()) QGuiApplication::clipboard()->setText(worked);
 }
 
 void TfMain::ReportProblem(QLineEdit* field, InputProblem problem) {

@@ -67,6 +67,10 @@ public:
     void tbAboutClick();
     void nTableClick();
     void bInterpolateClick();
+    // "Копировать расчёт": the worked calculation of the result shown, as
+    // tarnela-calc --explain prints it for the same field texts.
+    void nCopyWorkedClick();
+    QAction* CopyWorkedAction() const { return copyWorked_; }
 
     void ed20_B1Change();
     void ed20_B2Change();
@@ -114,6 +118,10 @@ private:
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);
     QLineEdit* ResultField(tarnela::Scheme scheme);
 
+    // The worked calculation: the result field's tooltip and the copy command.
+    void SetWorked(tarnela::Scheme scheme, const std::string& text);
+    void UpdateCopyWorked();
+
     // After a spreadsheet block was pasted into a field.
     void BlockPasted(const std::string& problem);  // problem: the status text, or empty
 
@@ -134,6 +142,9 @@ private:
     tarnela::BlockPasteFilter* blockPaste_ = nullptr;  // watches each panel's editable fields
     // The message of the last block that did not fit, cleared by one that does.
     QString pasteMessage_;
+    // The worked calculation of each scheme's result ("" while it has none).
+    std::array<QString, tarnela::kAllSchemes.size()> worked_;
+    QAction* copyWorked_ = nullptr;
 };
 
 // The main window, created at start-up by the application object.

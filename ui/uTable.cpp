@@ -2,7 +2,11 @@
 
 #include "ui_uTable.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +18,7 @@
 
 #include "Application.h"
 #include "Centring.h"
+#include "Explain.h"
 #include "FieldAdapter.h"
 #include "FieldInput.h"
 #include "FieldMenu.h"
@@ -29,6 +34,12 @@ using namespace tarnela;
 namespace ml = tarnela::mainlayout;
 
 namespace {
+
+// The worked calculation as a tooltip: without its last line end.
+QString Tip(QString text) {
+    if (text.endsWith(u'\n')) text.chop(1);
+    return text;
+}
 
 constexpr std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
 
@@ -132,7 +143,26 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     }
     SetBase(ui->edV, ml::kResultColour);
     ui->edV->setFixedWidth(fieldWidth);
-    UseFieldContextMenu(ui->edV);
+    // The result's menu: the edit commands and "Копировать расчёт" (the
+    // worked calculation, its first line naming the cell picked).
+    copyWorked_ = new QAction(QStringLiteral("Копировать расчёт"), this);
+    copyWorked_->setObjectName(QStringLiteral("nCopyWorked"));
+    connect(copyWorked_, &QAction::triggered, this, [this] {
+        Guard([this] {
+            if (!State().worked.isEmpty()) QGuiApplication::clipboard()->setText(State().worked);
+        });
+    });
+    ui->edV->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->edV, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Guard([&] {
+            QMenu* menu = CreateFieldContextMenu(ui->edV);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->addSeparator();
+            copyWorked_->setEnabled(!ui->edV->text().isEmpty() && !State().worked.isEmpty());
+            menu->addAction(copyWorked_);
+            menu->popup(ui->edV->mapToGlobal(pos));
+        });
+    });
     ui->labStatus->setMinimumHeight(metrics.height() + 6);
     ui->labStatus->setAccessibleName(QString());
     ui->bToPanel->setEnabled(false);
@@ -153,6 +183,7 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
                 } else {
                     states_[IndexOf(scheme)].result.clear();
                     states_[IndexOf(scheme)].picked.clear();
+                    states_[IndexOf(scheme)].worked.clear();
                 }
             });
         });
@@ -230,6 +261,7 @@ void TfTable::LoadState() {
         PutText(queryFields_[i], state.queries[i]);
     }
     PutText(ui->edV, state.result);
+    ui->edV->setToolTip(Tip(state.worked));
     SetStatusText(state.status);
     ui->bToPanel->setEnabled(!state.picked.empty());
 }
@@ -256,8 +288,10 @@ void TfTable::SetStatusText(const QString& text) {
 void TfTable::Forget() {
     SchemeState& state = State();
     state.picked.clear();
+    state.worked.clear();
     state.sheet->ClearMarks();
     ui->edV->setText(QString());
+    ui->edV->setToolTip(QString());
     ui->bToPanel->setEnabled(false);
 }
 
@@ -340,6 +374,8 @@ void TfTable::bInterpolateClick() {
         Abort();
     }
     PutText(ui->edV, QString::fromStdString(FormatValue(answer.calc.value, separator)));
+    State().worked = QString::fromStdString(ExplainTableAnswer(scheme_, answer, separator));
+    ui->edV->setToolTip(Tip(State().worked));
     SetStatusText(QStringLiteral("Ячейка: %1").arg(QString::fromStdString(answer.pickedCell)));
 }
 

@@ -14,6 +14,7 @@
 #include "Schemes.h"
 #include "WholeTable.h"
 
+class QAction;
 class QLineEdit;
 class QLabel;
 
@@ -68,6 +69,7 @@ private:
         // The texts of the last answer's cell and queries, in the reading
         // order; empty when no cell is picked or something changed since.
         std::vector<std::string> picked;
+        QString worked;  // the answer's worked calculation ("" without one)
     };
 
     SchemeState& State() { return states_[static_cast<std::size_t>(scheme_)]; }
@@ -86,4 +88,5 @@ private:
     std::array<SchemeState, tarnela::kAllSchemes.size()> states_;
     tarnela::Scheme scheme_ = tarnela::Scheme::S22;
     bool centre_ = true;  // at the next show
+    QAction* copyWorked_ = nullptr;  // "Копировать расчёт" in the result's menu
 };

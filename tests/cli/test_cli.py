@@ -5,6 +5,7 @@ header-less pieces, and the batch under hostile input and surroundings.
 Run: test_cli.py --calc PATH/tarnela-calc [unittest arguments, e.g. a class name]
 """
 import csv
+from fractions import Fraction
 import io
 import itertools
 import os
@@ -144,6 +145,87 @@ class SingleRow(unittest.TestCase):
                 r = run([scheme] + [f"{k}={v}" for k, v in fields.items()])
                 self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
                                  (0, f"{expected}\n", ""))
+
+
+def exact(number):
+    """A shown number as an exact fraction, and the place of its last digit."""
+    from fractions import Fraction
+    m = re.fullmatch(r"(-?)(\d+)(?:,(\d+))?(?:E(-?\d+))?", number)
+    assert m, number
+    digits, fraction, exponent = m.group(2) + (m.group(3) or ""), len(m.group(3) or ""), int(m.group(4) or 0)
+    value = Fraction(int(digits)) * Fraction(10) ** (exponent - fraction)
+    return (-value if m.group(1) else value), exponent - fraction
+
+
+class Explain(unittest.TestCase):
+    STEPS = {"1-0": 1, "1-1": 3, "2-0": 3, "2-1": 7, "2-2": 15}
+    LINE = re.compile(r"(.+?) = .+ = (\S+) \+ \((\S+) − (\S+)\)·\((\S+) − (\S+)\)/\((\S+) − (\S+)\) = (\S+)"
+                      r"(?: \(в одинарной точности: (\S+)\))?")
+
+    def random_fields(self, rng, scheme):
+        fields = {}
+        for name in OPERANDS[scheme]:
+            if name.startswith("V"):
+                fields[name] = f"{rng.uniform(-1000, 1000):.{rng.randrange(4)}f}".replace(".", ",")
+        for node in ("AA", "A", "BB", "B"):
+            first = "A1_1" if scheme == "1-0" else node + "1"
+            if first not in OPERANDS[scheme] or node not in OPERANDS[scheme]:
+                continue
+            lo, hi = sorted(rng.sample(range(-5000, 5000), 2))
+            fields[first], fields[first.replace("1_1", "1_2") if scheme == "1-0" else node + "2"] = \
+                (f"{lo / 10:g}", f"{hi / 10:g}") if rng.random() < 0.5 else (f"{hi / 10:g}", f"{lo / 10:g}")
+            fields[node] = f"{rng.uniform(lo, hi) / 10:.3f}"
+        return {k: v.replace(".", ",") for k, v in fields.items()}
+
+    def test_each_line_recomputes_exactly_to_its_value_and_ends_with_the_result(self):
+        # Recomputed here in exact fractions from the numbers as printed: each
+        # line's value is that, rounded to the place of its last digit.
+        rng = random.Random(19)
+        for scheme in OPERANDS:
+            for _ in range(25):
+                fields = self.random_fields(rng, scheme)
+                args = [scheme] + [f"{k}={v}" for k, v in fields.items()]
+                plain, worked = run(args), run(["--explain"] + args)
+                with self.subTest(scheme=scheme, fields=fields):
+                    self.assertEqual((worked.returncode, text(worked.stderr)), (0, ""))
+                    lines = text(worked.stdout).split("\n")
+                    self.assertEqual(lines[-1], "")
+                    self.assertTrue(lines[0].startswith(f"Схема {scheme}: "), lines[0])
+                    self.assertEqual(lines[-2], "V = " + text(plain.stdout).rstrip("\n"))
+                    self.assertEqual(len(lines) - 3, self.STEPS[scheme])
+                    for line in lines[1:-2]:
+                        if "по модулю меньше 0,001" in line:
+                            continue
+                        m = self.LINE.fullmatch(line)
+                        self.assertIsNotNone(m, line)
+                        y1, x, x1, y2, y1b, x2, x1b = (exact(g.strip("()"))[0] for g in m.groups()[1:8])
+                        self.assertEqual((y1, x1), (y1b, x1b), line)
+                        shown, place = exact(m.group(9))
+                        recomputed = y1 + (x - x1) * (y2 - y1) / (x2 - x1)
+                        self.assertLessEqual(abs(recomputed - shown), Fraction(10) ** place / 2, line)
+
+    def test_no_text_without_a_result_and_batches_unchanged(self):
+        fields = {"A1_1": "1", "A1_2": "2", "V1": "10", "V2": "", "A": "1,5"}
+        r = run(["--explain", "1-0"] + [f"{k}={v}" for k, v in fields.items()])
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)), (1, "", "V2: " + EMPTY + "\n"))
+        fields["V1"], fields["V2"], fields["A"] = "-3E38", "3E38", "2"
+        r = run(["--explain", "1-0"] + [f"{k}={v}" for k, v in fields.items()])
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)), (3, "", OVERFLOW + "\n"))
+        batch = "A1_1\tA1_2\tV1\tV2\tA\n1\t2\t10\t20\t1,5\n1\t2\t\t20\t1,5\n"
+        self.assertEqual(run(["--explain", "1-0", "--tsv"], stdin=batch.encode()).stdout,
+                         run(["1-0", "--tsv"], stdin=batch.encode()).stdout)
+
+    def test_whole_table_names_its_cell(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".tsv", delete=False, encoding="utf-8") as f:
+            f.write("1\t10\n2\t20\n4\t40\n")
+        try:
+            r = run(["--explain", "1-0", f"--table={f.name}", "A=3"])
+            self.assertEqual(text(r.stdout),
+                             "Схема 1-0, ячейка A 2…4: A = 3\n"
+                             "V(A) = V1 + (A − A1_1)·(V2 − V1)/(A1_2 − A1_1) = 20 + (3 − 2)·(40 − 20)/(4 − 2) = 30\n"
+                             "V = 30\n")
+        finally:
+            os.unlink(f.name)
 
 
 class Usage(unittest.TestCase):

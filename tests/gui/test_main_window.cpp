@@ -22,6 +22,8 @@
 #include <stdexcept>
 
 #include "Application.h"
+#include "Explain.h"
+#include "FormatSettings.h"
 #include "FieldInput.h"
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
@@ -393,6 +395,50 @@ private slots:
         QCOMPARE(presses.count(), 1);
         QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
         QCOMPARE(QApplication::focusWidget(), e);
+    }
+
+    // "Копировать расчёт" and the result field's tooltip follow the result
+    // of the scheme on show: the text tarnela-calc --explain prints for the
+    // same field texts, gone with the result.
+    void workedCalculationFollowsTheResult() {
+        QAction* copy = A("nCopyWorked");
+        QCOMPARE(copy->text(), QStringLiteral("Копировать расчёт"));
+        QCOMPARE(copy->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+        const QList<QAction*> service = W<QMenu>("N1")->actions();
+        QCOMPARE(service.indexOf(copy), service.indexOf(A("nTable")) + 1);
+        Select(Scheme::S10, false);
+        QVERIFY(!copy->isEnabled());
+        Fill(kGood10);
+        Press();
+        QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
+        QVERIFY(copy->isEnabled());
+        std::vector<std::string> texts;
+        for (std::string_view op : tarnela::GetScheme(Scheme::S10).operands)
+            texts.push_back(F("ed10_" + QString::fromLatin1(op.data(), qsizetype(op.size())))->text().toStdString());
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        const QString expected = QString::fromStdString(
+            tarnela::CalculateExplained(Scheme::S10, views, tarnela::DecimalSeparator()).text);
+        QVERIFY(expected.startsWith(QStringLiteral("Схема 1-0: A = ")));
+        QCOMPARE(F("ed10_V")->toolTip() + u'\n', expected);
+        QApplication::clipboard()->setText(QStringLiteral("прежнее"));
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+
+        // Another scheme's empty result disables it; back again, it is there.
+        Select(Scheme::S22, true);
+        QVERIFY(!copy->isEnabled());
+        Select(Scheme::S10, true);
+        QVERIFY(copy->isEnabled());
+
+        // A press that ends in a problem takes the result and its text away.
+        Fill(With(kGood10, {{"ed10_V2", ""}}));
+        Press();
+        QCOMPARE(F("ed10_V")->text(), QString());
+        QVERIFY(!copy->isEnabled());
+        QCOMPARE(F("ed10_V")->toolTip(), QString());
+        QApplication::clipboard()->setText(QStringLiteral("прежнее"));
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("прежнее"));
     }
 
     void leavingAFieldShowsItsStart() {

@@ -385,6 +385,13 @@ private slots:
         const QString shown = Table()->Field(u"V")->text();
         QVERIFY(!shown.isEmpty());
         if (!result.isEmpty()) QCOMPARE(shown, Loc(result));
+        // The worked calculation: its first line names the cell picked, its
+        // last is the result shown.
+        const QStringList worked = Table()->Field(u"V")->toolTip().split(u'\n');
+        QCOMPARE(worked.first().section(u':', 0, 0),
+                 QStringLiteral("Схема %1, ячейка %2").arg(QLatin1String(def.name.data(), qsizetype(def.name.size())),
+                                                          Table()->StatusText().mid(8)));
+        QCOMPARE(worked.last(), "V = " + shown);
         // The marked cells are exactly those whose texts the panel gets, each
         // in its operand's colour.
         const std::set<std::pair<int, int>> marked = Marked();
@@ -413,15 +420,19 @@ private slots:
         for (QStringView repeated : {u"B3", u"B4", u"A3", u"A4"})
             if (QLineEdit* copy = window->Field(scheme, repeated)) panelTexts.insert(copy->text());
         QCOMPARE(panelTexts, markedTexts);
-        // The panel's own press: the same result.
+        // The panel's own press: the same result, worked the same way.
         window->findChild<QPushButton*>("bInterpolate")->click();
         QCOMPARE(window->Field(scheme, u"V")->text(), shown);
+        const QStringList panelWorked = window->Field(scheme, u"V")->toolTip().split(u'\n');
+        QCOMPARE(panelWorked.mid(1), worked.mid(1));
+        QCOMPARE(panelWorked.first().section(u':', 1), worked.first().section(u':', 1));
         QCOMPARE(window->StatusText(), QString());
 
         // Any change takes the answer away.
         PasteAt(30, 30, "1");
         QVERIFY(Marked().empty());
         QCOMPARE(Table()->Field(u"V")->text(), QString());
+        QCOMPARE(Table()->Field(u"V")->toolTip(), QString());
         QVERIFY(!Button("bToPanel")->isEnabled());
     }
 
