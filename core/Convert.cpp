@@ -339,7 +339,9 @@ inline bool ReadDigitsLoop(std::string_view text, char decimalSeparator, ShortDi
     double d = static_cast<double>(static_cast<std::int64_t>(digits.significand));
     d = scale < 0 ? d / kPow10Double[static_cast<std::size_t>(-scale)]
                   : d * kPow10Double[static_cast<std::size_t>(scale)];
-    if ((std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFF) == 0x10000000) [[unlikely]]
+    // An integer below 2^53 is its own double: at a midpoint, both round it
+    // to even.
+    if ((std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFF) == 0x10000000 && scale != 0) [[unlikely]]
         return ShortRead::Tie;
     const float single = static_cast<float>(d);
     value = digits.negative ? -single : single;
