@@ -354,6 +354,17 @@ detail::ShortRead detail::ReadShortSingle(std::string_view text, char decimalSep
     return ReadShort(text, decimalSeparator, value);
 }
 
+namespace {
+// Out of line, so that the short reading needs no registers saved.
+[[gnu::noinline, gnu::cold]] float ReadSingleGeneral(std::string_view text, char decimalSeparator,
+                                                     bool& isNumber, detail::ShortRead read) {
+    ++(read == detail::ShortRead::Tie ? tFastPathFallbacks.readTie
+                                      : tFastPathFallbacks.readNotShort);
+    const long double wide = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
+    return isNumber ? ToSingle(wide) : 0.0f;
+}
+}  // namespace
+
 float detail::ReadSingleInScope(std::string_view text, char decimalSeparator, bool& isNumber) {
     float value;
     const ShortRead read = ReadShort(text, decimalSeparator, value);
@@ -361,9 +372,7 @@ float detail::ReadSingleInScope(std::string_view text, char decimalSeparator, bo
         isNumber = true;
         return value;
     }
-    ++(read == ShortRead::Tie ? tFastPathFallbacks.readTie : tFastPathFallbacks.readNotShort);
-    const long double wide = ParseDecimalInScope(text, decimalSeparator, isNumber);
-    return isNumber ? ToSingle(wide) : 0.0f;
+    return ReadSingleGeneral(text, decimalSeparator, isNumber, read);
 }
 
 long double ParseDecimal(std::string_view text, char decimalSeparator, bool& isNumber) {

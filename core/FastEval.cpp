@@ -58,7 +58,7 @@ bool Decides(double q)
 }
 
 // Interpolate of Functions.cpp on finite singles; false when undecided.
-bool Step(float x, float y2, float y1, float x2, float x1, float& out)
+[[gnu::always_inline]] inline bool Step(float x, float y2, float y1, float x2, float x1, float& out)
 {
     if (NearZero(y1) && NearZero(y2)) {
         out = 0.0f;
@@ -84,7 +84,7 @@ bool Step(float x, float y2, float y1, float x2, float x1, float& out)
     return true;
 }
 
-bool Nested20(float B, float BB, float V4, float V3, float V2, float V1, float B2, float B1,
+[[gnu::always_inline]] inline bool Nested20(float B, float BB, float V4, float V3, float V2, float V1, float B2, float B1,
               float BB2, float BB1, float& out)
 {
     float g1, g2;
@@ -92,7 +92,7 @@ bool Nested20(float B, float BB, float V4, float V3, float V2, float V1, float B
            Step(BB, g2, g1, BB2, BB1, out);
 }
 
-bool Nested21(float B, float BB, float A, float V24, float V23, float V22, float V21, float V14,
+[[gnu::always_inline]] inline bool Nested21(float B, float BB, float A, float V24, float V23, float V22, float V21, float V14,
               float V13, float V12, float V11, float B2, float B1, float BB2, float BB1, float A2,
               float A1, float& out)
 {
