@@ -1,6 +1,7 @@
 #include "Convert.h"
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include <locale.h>
 
+#include "FastPathStats.h"
 #include "FpEnv.h"
 #include "SysUtils.h"
 
@@ -46,6 +48,18 @@ constexpr std::int64_t kZeroLead = -4953;
 constexpr std::int64_t kExponentClamp = 1'000'000'000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// 10^0 .. 10^22 are exact in double: 5^22 < 2^53.
+constexpr int kMaxExactPow10Double = 22;
+constexpr auto kPow10Double = [] {
+    std::array<double, kMaxExactPow10Double + 1> p{};
+    double v = 1;
+    for (auto& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
 
 // The slow path: glibc's strtold is correctly rounded for any digit count
 // and rounds denormals correctly too. The text it sees is only digits, 'e'
@@ -180,6 +194,185 @@ long double detail::ParseDecimalInScope(std::string_view text, char decimalSepar
     }
     isNumber = true;
     return negative ? -result : result;
+}
+
+// Why the double suffices. A significand below 2^53 and 10^|k| <= 10^22 are
+// exact doubles, so one division or multiplication gives d, the value x
+// correctly rounded to double; the general reading gives e, x correctly
+// rounded to extended. Both roundings are monotonic, and every single and
+// every midpoint between two neighbouring singles is a double and an extended
+// value, so neither d nor e crosses a midpoint that x does not. Rounding to
+// single can thus differ only where d or e *is* a midpoint while x is not (the
+// midpoint's tie to even against x's side of it). e can be a midpoint m only if
+// |x - m| is at most half an extended unit, which is less than half a double
+// unit, so then d is m as well: a d that is no midpoint decides the single.
+// The values lie between 10^-22 and 2^53 * 10^22 < FLT_MAX, far from single
+// denormals and overflow, where the midpoints are exactly the doubles whose
+// 29 bits below the single's 24 read 1000...0.
+namespace {
+// The digits of a short text: value = significand * 10^scale.
+struct ShortDigits {
+    bool negative = false;
+    std::uint64_t significand = 0;
+    std::ptrdiff_t scale = 0;
+};
+
+// Bytes [0, n) of p, 1 <= n <= 8, first byte lowest, zeros above; no byte
+// outside the text is read.
+inline std::uint64_t LoadUpTo8(const char* p, std::size_t n) {
+    if (n == 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | std::uint64_t(b) << (8 * (n - 4));
+    }
+    std::uint64_t w = static_cast<unsigned char>(p[0]);
+    if (n > 1) w |= std::uint64_t(static_cast<unsigned char>(p[1])) << 8;
+    if (n > 2) w |= std::uint64_t(static_cast<unsigned char>(p[2])) << 16;
+    return w;
+}
+
+// 0x80 in every byte of w that is no ASCII digit. (A byte from 0xFA up
+// carries into the next and may mark a digit there too: it is only sent the
+// slower way.)
+inline std::uint64_t NonDigits(std::uint64_t w) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThree = 0x3030303030303030;
+    const std::uint64_t c = ((w & kHigh) ^ kThree) | (((w + 0x0606060606060606) & kHigh) ^ kThree);
+    return (((c & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | c) & 0x8080808080808080;
+}
+
+// The number written by the k (1 <= k <= 8) ASCII digits in the low bytes of w.
+inline std::uint64_t EightDigits(std::uint64_t w, std::size_t k) {
+    w = (w << (8 * (8 - k))) & 0x0F0F0F0F0F0F0F0F;  // leading zeros below
+    w = w * 10 + (w >> 8);
+    return (((w & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+}
+
+// [sign]digits[separator digits] of at most 8 bytes after the sign, without
+// a loop over the bytes; false for anything else (the loop below decides it).
+inline bool ReadPlainDigits(std::string_view text, char decimalSeparator, ShortDigits& out) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    if (n != 0 && (*p == '-' || *p == '+')) {
+        out.negative = *p == '-';
+        ++p;
+        --n;
+    }
+    if (n - 1 >= 8) return false;  // empty, or longer than 8
+    std::uint64_t bytes = LoadUpTo8(p, n);
+    const std::uint64_t odd = NonDigits(bytes) & (~std::uint64_t(0) >> (64 - 8 * n));
+    std::size_t digits = n;
+    if (odd != 0) {
+        if (odd & (odd - 1)) return false;  // more than one non-digit
+        const std::size_t at = static_cast<std::size_t>(std::countr_zero(odd)) / 8;
+        if (p[at] != decimalSeparator || n == 1) return false;
+        // The digits after the separator move down over it.
+        const std::uint64_t before = (std::uint64_t(1) << (8 * at)) - 1;
+        bytes = (bytes & before) | ((bytes >> 8) & ~before);
+        digits = n - 1;
+        out.scale = -static_cast<std::ptrdiff_t>(n - 1 - at);
+    }
+    out.significand = EightDigits(bytes, digits);
+    return true;
+}
+
+// The same, with an exponent and up to 19 digits, a byte at a time.
+inline bool ReadDigitsLoop(std::string_view text, char decimalSeparator, ShortDigits& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    out.negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        out.negative = *p == '-';
+        ++p;
+    }
+    // Up to 19 digits fit in the significand; more wrap around harmlessly and
+    // are refused below.
+    std::uint64_t significand = 0;
+    const char* const digitsBegin = p;
+    while (p != end && IsDigit(*p)) significand = significand * 10 + unsigned(*p++ - '0');
+    std::ptrdiff_t digits = p - digitsBegin;
+    std::ptrdiff_t fraction = 0;
+    if (p != end && *p == decimalSeparator) {
+        const char* const fractionBegin = ++p;
+        while (p != end && IsDigit(*p)) significand = significand * 10 + unsigned(*p++ - '0');
+        fraction = p - fractionBegin;
+        digits += fraction;
+    }
+    if (digits == 0 || digits > kMaxFastDigits) return false;
+    int exponent = 0;
+    if (p != end) {
+        if (*p != 'E' && *p != 'e') return false;
+        ++p;
+        bool expNegative = false;
+        if (p != end && (*p == '+' || *p == '-')) {
+            expNegative = *p == '-';
+            ++p;
+        }
+        const char* const expBegin = p;
+        while (p != end && IsDigit(*p) && p - expBegin < 3) exponent = exponent * 10 + (*p++ - '0');
+        if (p == expBegin || p != end) return false;
+        if (expNegative) exponent = -exponent;
+    }
+    out.significand = significand;
+    out.scale = exponent - fraction;
+    return true;
+}
+
+[[gnu::always_inline]] inline detail::ShortRead ReadShort(std::string_view text,
+                                                         char decimalSeparator, float& value) {
+    using detail::ShortRead;
+    ShortDigits digits;
+    if (!ReadPlainDigits(text, decimalSeparator, digits) &&
+        !ReadDigitsLoop(text, decimalSeparator, digits)) [[unlikely]]
+        return ShortRead::NotShort;
+    const std::ptrdiff_t scale = digits.scale;
+    if (digits.significand >= (std::uint64_t(1) << 53) || scale < -kMaxExactPow10Double ||
+        scale > kMaxExactPow10Double) [[unlikely]]
+        return ShortRead::NotShort;
+
+    double d = static_cast<double>(static_cast<std::int64_t>(digits.significand));
+    d = scale < 0 ? d / kPow10Double[static_cast<std::size_t>(-scale)]
+                  : d * kPow10Double[static_cast<std::size_t>(scale)];
+    // An integer below 2^53 is its own double: at a midpoint, both round it
+    // to even.
+    if ((std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFF) == 0x10000000 && scale != 0) [[unlikely]]
+        return ShortRead::Tie;
+    const float single = static_cast<float>(d);
+    value = digits.negative ? -single : single;
+    return ShortRead::Taken;
+}
+}  // namespace
+
+detail::ShortRead detail::ReadShortSingle(std::string_view text, char decimalSeparator,
+                                          float& value) {
+    return ReadShort(text, decimalSeparator, value);
+}
+
+namespace {
+// Out of line, so that the short reading needs no registers saved.
+[[gnu::noinline, gnu::cold]] float ReadSingleGeneral(std::string_view text, char decimalSeparator,
+                                                     bool& isNumber, detail::ShortRead read) {
+    ++(read == detail::ShortRead::Tie ? tFastPathFallbacks.readTie
+                                      : tFastPathFallbacks.readNotShort);
+    const long double wide = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
+    return isNumber ? ToSingle(wide) : 0.0f;
+}
+}  // namespace
+
+float detail::ReadSingleInScope(std::string_view text, char decimalSeparator, bool& isNumber) {
+    float value;
+    const ShortRead read = ReadShort(text, decimalSeparator, value);
+    if (read == ShortRead::Taken) [[likely]] {
+        isNumber = true;
+        return value;
+    }
+    return ReadSingleGeneral(text, decimalSeparator, isNumber, read);
 }
 
 long double ParseDecimal(std::string_view text, char decimalSeparator, bool& isNumber) {

@@ -24,6 +24,20 @@ namespace detail {
 // ParseDecimal for a caller that already holds an fpenv::Scope (a whole row
 // of fields costs one environment check instead of one per field).
 long double ParseDecimalInScope(std::string_view text, char decimalSeparator, bool& isNumber);
+
+enum class ShortRead { Taken, NotShort, Tie };
+
+// The quick reading of the texts fields usually hold: [sign]digits[separator
+// digits][E[sign]digits], at most 19 digits, a significand below 2^53 and a
+// decimal scale within 10^+-22. Taken: value is the single that the extended
+// reading rounds to, bit for bit. NotShort or Tie (the text is no such number,
+// or its double value is a single-precision tie): value is untouched and only
+// the general reading can tell. Inside an fpenv::Scope.
+ShortRead ReadShortSingle(std::string_view text, char decimalSeparator, float& value);
+
+// ToSingle(ParseDecimalInScope(...)) (EOverflow beyond the single range), the
+// short reading first; isNumber as there. Inside an fpenv::Scope.
+float ReadSingleInScope(std::string_view text, char decimalSeparator, bool& isNumber);
 }  // namespace detail
 
 // As TryStrToFloat, but throws EConvertError.

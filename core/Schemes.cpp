@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "Convert.h"
+#include "FastEval.h"
+#include "FastPathStats.h"
 #include "FpEnv.h"
 #include "Functions.h"
 #include "SysUtils.h"
@@ -94,11 +96,11 @@ namespace {
 ReadResult ReadInScope(std::string_view text, char decimalSeparator) {
     if (text.empty()) return {InputProblem::Empty, 0};
     bool isNumber;
-    const long double value = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
-    if (!isNumber) return {InputProblem::NotNumber, 0};
     // A number beyond the single range is no input problem of its own: it
     // is an overflow of the calculation, raised here.
-    return {InputProblem::None, ToSingle(value)};
+    const float value = detail::ReadSingleInScope(text, decimalSeparator, isNumber);
+    if (!isNumber) return {InputProblem::NotNumber, 0};
+    return {InputProblem::None, value};
 }
 
 InputProblem CheckRangeInScope(float p, float q2, float x) {
@@ -224,6 +226,14 @@ float EvaluateOn(Scheme scheme, std::span<const float> v, Trace&... trace) {
 float Evaluate(Scheme scheme, std::span<const float> v) {
     if (v.size() != GetScheme(scheme).operands.size())
         throw std::invalid_argument("Evaluate: wrong number of values");
+    {
+        fpenv::Scope env;
+        float fast;
+        if (detail::FastEvaluateInScope(scheme, v.data(), fast)) [[likely]]
+            return fast;
+    }
+    // Undecided in double, or a fault: the x87 evaluators, from the start.
+    ++tFastPathFallbacks.evaluate;
     return EvaluateOn(scheme, v);
 }
 

@@ -4,10 +4,12 @@
 // chunks, threads). And the ways of finding the cells of a TSV chunk.
 #include "Batch.h"
 #include "ByteIo.h"
+#include "FastPathStats.h"
 #include "CellScanner.h"
 #include "Records.h"
 #include "Rows.h"
 #include "Schemes.h"
+#include "SysUtils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +102,111 @@ void BM_RowsCalculateOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_RowsCalculateOnly);
+
+// How often the exact fast paths hand a row's work back to the general code:
+// per field read (not of the short form; a double at a single-precision tie)
+// and per row evaluated.
+void FallbackRates(benchmark::State& state,
+                   const std::vector<std::array<std::string, kOperands>>& rows)
+{
+    std::vector<std::array<std::string_view, kOperands>> views;
+    for (const auto& row : rows) {
+        auto& v = views.emplace_back();
+        for (size_t i = 0; i < kOperands; ++i)
+            v[i] = row[i];
+    }
+    std::uint64_t evaluated = 0, fields = 0, readNotShort = 0, readTie = 0, evaluate = 0;
+    for (auto _ : state) {
+        // Every field read once, as Calculate reads it...
+        const FastPathFallbacks beforeReads = tFastPathFallbacks;
+        for (const auto& v : views) {
+            for (std::string_view text : v) {
+                try {
+                    benchmark::DoNotOptimize(ReadValue(text, '.'));
+                } catch (const EOverflow&) {
+                }
+                ++fields;
+            }
+        }
+        readNotShort += tFastPathFallbacks.readNotShort - beforeReads.readNotShort;
+        readTie += tFastPathFallbacks.readTie - beforeReads.readTie;
+        // ...then the rows: those that reach the evaluation are counted.
+        const std::uint64_t beforeRows = tFastPathFallbacks.evaluate;
+        for (const auto& v : views) {
+            try {
+                const CalcOutcome outcome = Calculate(Scheme::S22, v, '.');
+                benchmark::DoNotOptimize(outcome);
+                evaluated += outcome.problem == InputProblem::None;
+            } catch (const EMathError&) {
+                // A field beyond the single range ends the row before it.
+                bool overflowRead = false;
+                for (std::string_view text : v) {
+                    try {
+                        ReadValue(text, '.');
+                    } catch (const EOverflow&) {
+                        overflowRead = true;
+                    }
+                }
+                evaluated += !overflowRead;
+            }
+        }
+        evaluate += tFastPathFallbacks.evaluate - beforeRows;
+    }
+    auto share = [](std::uint64_t part, std::uint64_t whole) {
+        return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+    };
+    state.counters["read_not_short_%"] = share(readNotShort, fields);
+    state.counters["read_tie_%"] = share(readTie, fields);
+    state.counters["evaluate_%"] = share(evaluate, evaluated);
+    state.counters["fields"] = static_cast<double>(fields);
+    state.counters["rows_evaluated"] = static_cast<double>(evaluated);
+    state.SetItemsProcessed(state.iterations() * rows.size());
+}
+
+void BM_FallbacksGeneratorRows(benchmark::State& state) { FallbackRates(state, Rows22()); }
+BENCHMARK(BM_FallbacksGeneratorRows);
+
+// Texts of every kind: long significands, exponents, spaces, signs, zeros,
+// integers at single-precision ties, and any bytes, in rows that mostly
+// still reach the evaluation.
+const std::vector<std::array<std::string, kOperands>>& RandomTextRows()
+{
+    static const auto rows = [] {
+        std::mt19937_64 rng(7);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto text = [&](std::string base) {
+            switch (pick(8)) {
+            case 0: {  // up to 25 digits, the point anywhere
+                std::string t = pick(2) ? "-" : "";
+                const int digits = 1 + pick(25), point = pick(digits + 1);
+                for (int d = 0; d < digits; ++d) {
+                    if (d == point) t += '.';
+                    t += static_cast<char>('0' + pick(10));
+                }
+                return t;
+            }
+            case 1: return base + "e" + std::to_string(pick(81) - 40);
+            case 2: return " " + base + " ";
+            case 3: return std::to_string(16777217 + 2 * pick(1000));  // integer ties
+            case 4: {  // any bytes
+                std::string t;
+                for (int k = pick(9); k > 0; --k) t += static_cast<char>(pick(256));
+                return t;
+            }
+            default: return base;
+            }
+        };
+        std::vector<std::array<std::string, kOperands>> rows = Rows22();
+        for (auto& row : rows)
+            for (auto& cell : row)
+                if (pick(8) == 0) cell = text(cell);
+        return rows;
+    }();
+    return rows;
+}
+
+void BM_FallbacksRandomTexts(benchmark::State& state) { FallbackRates(state, RandomTextRows()); }
+BENCHMARK(BM_FallbacksRandomTexts);
 
 // Splitting, echo, Calculate and formatting of a chunk, on one thread.
 void BM_RowsAnswered(benchmark::State& state)

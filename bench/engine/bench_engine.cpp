@@ -35,6 +35,20 @@ void BM_Interp22(benchmark::State& state)
 }
 BENCHMARK(BM_Interp22);
 
+// The same row through Evaluate: the double-precision evaluators, which hand
+// back to Interp22 only what they cannot decide.
+void BM_Evaluate22(benchmark::State& state)
+{
+    std::array<float, 28> v{};
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = ToSingle(StrToFloat(kRow22[i], '.'));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(v.data());
+        benchmark::DoNotOptimize(Evaluate(Scheme::S22, v));
+    }
+}
+BENCHMARK(BM_Evaluate22);
+
 void BM_FormatValue(benchmark::State& state)
 {
     // One value from each band, the scientific forms included.

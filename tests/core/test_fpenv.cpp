@@ -149,6 +149,22 @@ const std::vector<Operation>& Operations()
                                   -65.445f, -393.369f, 288.01f, 130.399f, 449.799f, 94.21f, 91.61f,
                                   91.24f, 83.84f, 67.24f, 45.57f, 53.83f, 23.73f));
          }},
+        {"scheme 2-2 from texts (short reading, double evaluation)", [] {
+             return Calc(Scheme::S22, {"63,94", "78,61", "2,50", "41,94", "22,32", "50,39", "73,65",
+                                       "101,71", "-471,252", "301,848", "-38,811", "2,134", "187,223",
+                                       "-79,902", "447,591", "-0,431", "95,003", "-312,766", "6,820",
+                                       "240,118", "-155,370", "499,998", "-7,005", "61,602", "70,12",
+                                       "30,55", "40,01", "88,88"});
+         }},
+        {"short text whose double is a tie", [] { return Bits(ReadValue("1,000000536441803", ',').value); }},
+        {"evaluation handed back near a tie", [] {
+             const float v[] = {0x1p-24f, 1 + 0x1p-23f, 0x1p-60f, 1, 1};
+             return Bits(Evaluate(Scheme::S10, v));
+         }},
+        {"evaluation fault handed back", [] {
+             const float v[] = {0, 1e-30f, 1, 2, 1e10f};
+             return Bits(Evaluate(Scheme::S10, v));
+         }},
         {"overflow", [] { return Bits(LinearInterp(1, 1.0000001f, 1.0f, 1e38f, -1e38f)); }},
         {"zero divide", [] { return Bits(LinearInterp(2, 20, 10, 1, 1)); }},
         {"invalid", [] { return Bits(LinearInterp(1, 20, 10, 1, 1)); }},
