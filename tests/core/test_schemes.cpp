@@ -75,17 +75,16 @@ TEST(SchemeTable, NamesPrefixesAndReadingOrders) {
     struct Expected {
         Scheme scheme;
         const char* name;
-        const char* prefix;
         const char* order;
         const char* ranges;  // first node, second node, query; per argument
     } const table[] = {
-        {Scheme::S10, "1-0", "ed10_", "A1_1 A1_2 V1 V2 A", "A1_1 A1_2 A"},
-        {Scheme::S11, "1-1", "ed11_", "A1 A2 B1 B2 V11 V12 V21 V22 A B", "A1 A2 A B1 B2 B"},
-        {Scheme::S20, "2-0", "ed20_", "BB1 BB2 B1 B2 V1 V2 V3 V4 BB B", "BB1 BB2 BB B1 B2 B"},
-        {Scheme::S21, "2-1", "ed21_",
+        {Scheme::S10, "1-0", "A1_1 A1_2 V1 V2 A", "A1_1 A1_2 A"},
+        {Scheme::S11, "1-1", "A1 A2 B1 B2 V11 V12 V21 V22 A B", "A1 A2 A B1 B2 B"},
+        {Scheme::S20, "2-0", "BB1 BB2 B1 B2 V1 V2 V3 V4 BB B", "BB1 BB2 BB B1 B2 B"},
+        {Scheme::S21, "2-1",
          "A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 A BB B",
          "A1 A2 A BB1 BB2 BB B1 B2 B"},
-        {Scheme::S22, "2-2", "ed22_",
+        {Scheme::S22, "2-2",
          "AA1 AA2 A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 "
          "V31 V32 V33 V34 V41 V42 V43 V44 AA A BB B",
          "AA1 AA2 AA A1 A2 A BB1 BB2 BB B1 B2 B"},
@@ -95,7 +94,6 @@ TEST(SchemeTable, NamesPrefixesAndReadingOrders) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(def.scheme, e.scheme);
         EXPECT_EQ(def.name, e.name);
-        EXPECT_EQ(def.fieldPrefix, e.prefix);
         EXPECT_EQ(SchemeFromName(e.name), e.scheme);
         EXPECT_EQ(Join(def.operands), e.order);
         std::string ranges;

@@ -17,6 +17,7 @@
 #include "FormatSettings.h"
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
+#include "SchemeNames.h"
 #include "Schemes.h"
 #include "uMain.h"
 
@@ -29,10 +30,6 @@ using FieldTexts = std::map<QString, QString>;  // operand -> text (',' = locale
 Q_DECLARE_METATYPE(FieldTexts)
 
 namespace {
-
-const char* const kSchemeKeys[] = {"10", "11", "20", "21", "22"};
-QString Key(Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<int>(s)]); }
-QString Prefix(Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
 
 // The two ways a field takes a paste.
 enum class Via { ShiftInsert, CtrlV, ContextMenu };

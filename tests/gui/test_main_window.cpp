@@ -25,6 +25,7 @@
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
 #include "MainLayout.h"
+#include "SchemeNames.h"
 #include "Schemes.h"
 #include "SysUtils.h"
 #include "uMain.h"
@@ -43,10 +44,6 @@ using FieldTexts = std::map<QString, QString>;  // field name -> text (',' = loc
 Q_DECLARE_METATYPE(FieldTexts)
 
 namespace {
-
-const char* const kSchemeKeys[] = {"10", "11", "20", "21", "22"};
-QString Key(Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<int>(s)]); }
-QString Prefix(Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
 
 // A 1-0 panel filled so that the calculation succeeds with "15".
 const FieldTexts kGood10{{"ed10_A1_1", "1"}, {"ed10_A1_2", "2"}, {"ed10_V1", "10"},
