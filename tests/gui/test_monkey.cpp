@@ -1044,9 +1044,14 @@ private:
                 status.clear();  // a block that fits takes its own earlier message away
             }
         }
-        static const QStringList allowed{QString(), "Не задано одно из значений.",
-                                         "Введенное значение не является числом.",
-                                         "Задан нулевой диапазон значений.", "Значение находится вне диапазона."};
+        static const QStringList allowed = [] {
+            QStringList texts;
+            for (auto problem : {tarnela::InputProblem::None, tarnela::InputProblem::Empty,
+                                 tarnela::InputProblem::NotNumber, tarnela::InputProblem::ZeroRange,
+                                 tarnela::InputProblem::OutOfRange})
+                texts << FromView(tarnela::ProblemMessage(problem));
+            return texts;
+        }();
         if (!allowed.contains(statusNow) && !statusNow.startsWith(QStringLiteral("Вставка отменена: ")))
             return "status text " + Shorten(statusNow);
         if (statusNow != status) return "status text " + Shorten(statusNow) + ", expected " + Shorten(status);
