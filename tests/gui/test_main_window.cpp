@@ -240,6 +240,28 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), last);
     }
 
+    void fieldsAreColouredByRole() {
+        // By the name: the outer arguments' nodes and queries (AA…, BB…)
+        // blue-grey, every other argument field yellow (repeated nodes too),
+        // the result grey, table values on the style's own background.
+        const QColor styleBase = QLineEdit().palette().color(QPalette::Base);
+        for (Scheme s : tarnela::kAllSchemes) {
+            const QList<QLineEdit*> fields = window->Panel(s)->findChildren<QLineEdit*>();
+            QVERIFY(!fields.isEmpty());
+            for (const QLineEdit* e : fields) {
+                const QString name = e->objectName().mid(Prefix(s).size());
+                QColor want(ml::kInnerArgumentColour);
+                if (name == u"V")
+                    want = QColor(ml::kResultColour);
+                else if (name.startsWith(u"AA") || name.startsWith(u"BB"))
+                    want = QColor(ml::kOuterArgumentColour);
+                else if (name.startsWith(u'V'))
+                    want = styleBase;
+                QVERIFY2(e->palette().color(QPalette::Base) == want, qPrintable(e->objectName()));
+            }
+        }
+    }
+
     void mirrorAndResultFocus() {
         // A mirror takes the focus by a click (it is edited that way); the
         // result is read-only and typing into it changes nothing.
