@@ -344,7 +344,7 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
             return complain("в " + Quoted(options.source) + " нет строки заголовка");
         if (got == RecordReader::Got::Overlong)
             return complain("строка заголовка в " + Quoted(options.source)
-                            + " длиннее 1 МиБ");
+                            + " длиннее " + RecordLimitName());
         const char* const begin = first.in.data() + first.begin;
         const char* const end = first.in.data() + first.size;
         std::vector<std::string> names;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarnela::cli {
@@ -17,6 +18,16 @@ namespace tarnela::cli {
 // row is about 200 bytes), and small enough that a line that never ends costs
 // a fixed amount of memory.
 inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
+static_assert(kMaxRecordBytes % (1 << 20) == 0, "messages name the limit in whole MiB");
+
+// The limit as the messages name it: "1 МиБ".
+inline std::string RecordLimitName() { return std::to_string(kMaxRecordBytes >> 20) + " МиБ"; }
+
+// What the batch says of a record beyond the limit, before what it did with it.
+inline std::string OverlongRecordText() {
+    return "Строка длиннее " + RecordLimitName() + " (" + std::to_string(kMaxRecordBytes) +
+           " байт вместе с концом строки)";
+}
 
 // Chunk buffers stay this many bytes longer than their contents, so that the
 // cell scanner may load 32 bytes at any position of the contents.

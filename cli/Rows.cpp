@@ -10,12 +10,6 @@
 #include <span>
 
 namespace tarnela::cli {
-namespace {
-
-constexpr std::string_view kOverlong =
-    "Строка длиннее 1 МиБ (1048576 байт вместе с концом строки) пропущена.";
-
-}  // namespace
 
 std::string QueryNames(const SchemeDef& def)
 {
@@ -307,7 +301,8 @@ void RowWriter::AppendMessage(std::string_view message, std::string& out) const
 void RowWriter::AnswerOverlong(std::string& out) const
 {
     out.append(columns_ - 1, layout_.delimiter);
-    AppendMessage(kOverlong, out);
+    static const std::string overlong = OverlongRecordText() + " пропущена.";
+    AppendMessage(overlong, out);
 }
 
 }  // namespace tarnela::cli

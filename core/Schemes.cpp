@@ -1,5 +1,6 @@
 #include "Schemes.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,35 +28,75 @@ constexpr Op kOps22[] = {"AA1", "AA2", "A1",  "A2",  "BB1", "BB2", "B1",  "B2", 
                          "V13", "V14", "V21", "V22", "V23", "V24", "V31", "V32", "V33", "V34",
                          "V41", "V42", "V43", "V44", "AA",  "A",   "BB",  "B"};
 
-// A range test named by its operands: the argument's two nodes and its query.
-// A name missing from the reading order stops the build.
+constexpr Role kOuter = Role::OuterArgument;
+constexpr Role kInner = Role::InnerArgument;
+
+// The index of a name in the reading order; a name missing from it stops the build.
 template <std::size_t N>
-consteval RangeTest Range(const Op (&ops)[N], Op firstNode, Op secondNode, Op query) {
-    auto at = [&ops](Op name) {
-        for (std::size_t i = 0; i < N; ++i)
-            if (ops[i] == name) return static_cast<int>(i);
-        throw "operand not in the reading order";
-    };
-    return {at(firstNode), at(secondNode), at(query)};
+consteval int At(const Op (&ops)[N], Op name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (ops[i] == name) return static_cast<int>(i);
+    throw "operand not in the reading order";
+}
+
+// An argument named by its operands: its two nodes, its query and its role.
+template <std::size_t N>
+consteval RangeTest Range(const Op (&ops)[N], Op firstNode, Op secondNode, Op query, Role role) {
+    return {At(ops, firstNode), At(ops, secondNode), At(ops, query), role};
 }
 
 // Tested in the reading order of the nodes: outer arguments first.
-constexpr RangeTest kRanges10[] = {Range(kOps10, "A1_1", "A1_2", "A")};
-constexpr RangeTest kRanges11[] = {Range(kOps11, "A1", "A2", "A"), Range(kOps11, "B1", "B2", "B")};
-constexpr RangeTest kRanges20[] = {Range(kOps20, "BB1", "BB2", "BB"), Range(kOps20, "B1", "B2", "B")};
-constexpr RangeTest kRanges21[] = {Range(kOps21, "A1", "A2", "A"), Range(kOps21, "BB1", "BB2", "BB"),
-                                   Range(kOps21, "B1", "B2", "B")};
-constexpr RangeTest kRanges22[] = {Range(kOps22, "AA1", "AA2", "AA"), Range(kOps22, "A1", "A2", "A"),
-                                   Range(kOps22, "BB1", "BB2", "BB"), Range(kOps22, "B1", "B2", "B")};
+constexpr RangeTest kRanges10[] = {Range(kOps10, "A1_1", "A1_2", "A", kInner)};
+constexpr RangeTest kRanges11[] = {Range(kOps11, "A1", "A2", "A", kInner), Range(kOps11, "B1", "B2", "B", kInner)};
+constexpr RangeTest kRanges20[] = {Range(kOps20, "BB1", "BB2", "BB", kOuter),
+                                   Range(kOps20, "B1", "B2", "B", kInner)};
+constexpr RangeTest kRanges21[] = {Range(kOps21, "A1", "A2", "A", kInner), Range(kOps21, "BB1", "BB2", "BB", kOuter),
+                                   Range(kOps21, "B1", "B2", "B", kInner)};
+constexpr RangeTest kRanges22[] = {Range(kOps22, "AA1", "AA2", "AA", kOuter), Range(kOps22, "A1", "A2", "A", kInner),
+                                   Range(kOps22, "BB1", "BB2", "BB", kOuter), Range(kOps22, "B1", "B2", "B", kInner)};
+
+// Each operand's role: an argument's nodes and query take the argument's,
+// every other operand is a table value.
+template <std::size_t N, std::size_t R>
+consteval std::array<Role, N> RolesOf(const Op (&)[N], const RangeTest (&ranges)[R]) {
+    std::array<Role, N> roles{};
+    roles.fill(Role::TableValue);
+    for (const RangeTest& r : ranges)
+        for (int i : {r.firstNode, r.secondNode, r.query}) roles[static_cast<std::size_t>(i)] = r.role;
+    return roles;
+}
+
+constexpr auto kRoles10 = RolesOf(kOps10, kRanges10);
+constexpr auto kRoles11 = RolesOf(kOps11, kRanges11);
+constexpr auto kRoles20 = RolesOf(kOps20, kRanges20);
+constexpr auto kRoles21 = RolesOf(kOps21, kRanges21);
+constexpr auto kRoles22 = RolesOf(kOps22, kRanges22);
+
+// The inner column nodes repeat under the second outer column node; in 2-2
+// the inner row nodes also repeat under the second outer row node.
+constexpr MirrorPair kMirrorsB[] = {{"B3", "B1"}, {"B4", "B2"}};
+constexpr MirrorPair kMirrorsAB[] = {{"A3", "A1"}, {"A4", "A2"}, {"B3", "B1"}, {"B4", "B2"}};
+
+// A repeat shows an operand and is no operand itself.
+template <std::size_t N, std::size_t M>
+consteval bool Repeats(const Op (&ops)[N], const MirrorPair (&pairs)[M]) {
+    for (const MirrorPair& pair : pairs) {
+        At(ops, pair.source);
+        for (Op op : ops)
+            if (op == pair.mirror) return false;
+    }
+    return true;
+}
+static_assert(Repeats(kOps20, kMirrorsB) && Repeats(kOps21, kMirrorsB) && Repeats(kOps22, kMirrorsAB));
 
 constexpr std::size_t kMaxOperands = std::size(kOps22);
 
 const SchemeDef kSchemes[] = {
-    {Scheme::S10, "1-0", "ed10_", kOps10, kRanges10},
-    {Scheme::S11, "1-1", "ed11_", kOps11, kRanges11},
-    {Scheme::S20, "2-0", "ed20_", kOps20, kRanges20},
-    {Scheme::S21, "2-1", "ed21_", kOps21, kRanges21},
-    {Scheme::S22, "2-2", "ed22_", kOps22, kRanges22},
+    {Scheme::S10, "1-0", kOps10, kRoles10, kRanges10, {}},
+    {Scheme::S11, "1-1", kOps11, kRoles11, kRanges11, {}},
+    {Scheme::S20, "2-0", kOps20, kRoles20, kRanges20, kMirrorsB},
+    {Scheme::S21, "2-1", kOps21, kRoles21, kRanges21, kMirrorsB},
+    {Scheme::S22, "2-2", kOps22, kRoles22, kRanges22, kMirrorsAB},
 };
 
 // Tolerance of the range tests, the double constant.
@@ -77,6 +118,19 @@ int OperandIndex(const SchemeDef& def, std::string_view operand) {
     for (std::size_t i = 0; i < def.operands.size(); ++i)
         if (def.operands[i] == operand) return static_cast<int>(i);
     return -1;
+}
+
+std::optional<Role> FieldRole(const SchemeDef& def, std::string_view field) {
+    if (field == kResultName) return Role::Result;
+    if (const std::string_view source = MirrorSource(def, field); !source.empty()) field = source;
+    if (const int i = OperandIndex(def, field); i >= 0) return def.roles[static_cast<std::size_t>(i)];
+    return std::nullopt;
+}
+
+std::string_view MirrorSource(const SchemeDef& def, std::string_view field) {
+    for (const MirrorPair& pair : def.mirrors)
+        if (pair.mirror == field) return pair.source;
+    return {};
 }
 
 std::string_view ProblemMessage(InputProblem problem) {

@@ -1,5 +1,6 @@
-// The five interpolation schemes: their operands, the order in which the
-// fields are read and tested, and the validation of a whole scheme.
+// The five interpolation schemes: their operands and what each stands for, the
+// order in which the fields are read and tested, the nodes repeated for the
+// eye, and the validation of a whole scheme.
 #pragma once
 
 #include <array>
@@ -11,17 +12,35 @@ namespace tarnela {
 
 enum class Scheme { S10, S11, S20, S21, S22 };
 
+// What a field of a scheme stands for. The window colours its fields by it;
+// the two argument roles set the outer arguments (AA, BB: the groups of the
+// table) apart from the inner ones (A, B).
+enum class Role { InnerArgument, OuterArgument, TableValue, Result };
+
+// One argument: its two nodes and its query, tested in this order.
 struct RangeTest {
     int firstNode, secondNode, query;  // indexes into the reading order
+    Role role = Role::InnerArgument;   // InnerArgument or OuterArgument
+};
+
+// A node shown twice, once under each node of an outer argument, so that the
+// table reads as printed: the repeat always shows its source's text and is
+// never read ("B3" repeats "B1").
+struct MirrorPair {
+    std::string_view mirror, source;
 };
 
 struct SchemeDef {
     Scheme scheme;
     std::string_view name;                      // "1-0" ... "2-2"
-    std::string_view fieldPrefix;               // "ed10_" ... "ed22_"
     std::span<const std::string_view> operands;  // the reading order, e.g. "A1_1"
+    std::span<const Role> roles;                // each operand's, in the reading order
     std::span<const RangeTest> ranges;          // in the order they are tested
+    std::span<const MirrorPair> mirrors;        // the repeated nodes
 };
+
+// The name of the result's field, in every scheme.
+inline constexpr std::string_view kResultName = "V";
 
 inline constexpr std::array<Scheme, 5> kAllSchemes{Scheme::S10, Scheme::S11, Scheme::S20,
                                                    Scheme::S21, Scheme::S22};
@@ -29,6 +48,13 @@ inline constexpr std::array<Scheme, 5> kAllSchemes{Scheme::S10, Scheme::S11, Sch
 const SchemeDef& GetScheme(Scheme scheme);
 std::optional<Scheme> SchemeFromName(std::string_view name);  // "1-0" ...
 int OperandIndex(const SchemeDef& def, std::string_view operand);  // -1 when unknown
+
+// The role of any field of the scheme by its name: an operand's own, a
+// repeated node's that of its source, Result for kResultName; nullopt for a
+// name the scheme has no field of.
+std::optional<Role> FieldRole(const SchemeDef& def, std::string_view field);
+// The operand a repeated node shows ("B1" for "B3"); "" for any other name.
+std::string_view MirrorSource(const SchemeDef& def, std::string_view field);
 
 enum class InputProblem { None, Empty, NotNumber, ZeroRange, OutOfRange };
 

@@ -120,12 +120,4 @@ std::string BlockClashMessage(std::string_view mirror, std::string_view source) 
     return "Вставка отменена: повторный узел " + std::string(mirror) + " не совпадает с " + std::string(source) + ".";
 }
 
-std::string_view MirrorSource(std::string_view operand) {
-    static constexpr std::pair<std::string_view, std::string_view> kMirrors[] = {
-        {"A3", "A1"}, {"A4", "A2"}, {"B3", "B1"}, {"B4", "B2"}};
-    for (const auto& [mirror, source] : kMirrors)
-        if (operand == mirror) return source;
-    return {};
-}
-
 }  // namespace tarnela

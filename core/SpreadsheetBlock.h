@@ -73,8 +73,4 @@ std::string BlockMisfitMessage(int count);
 // from the one on its first copy (source): nothing is changed either.
 std::string BlockClashMessage(std::string_view mirror, std::string_view source);
 
-// The field that a mirror field repeats: "B1" for "B3", "B2" for "B4", "A1"
-// for "A3", "A2" for "A4"; "" for a field that mirrors none.
-std::string_view MirrorSource(std::string_view operand);
-
 }  // namespace tarnela

@@ -21,45 +21,26 @@
 
 namespace tarnela {
 
-namespace {
-
-// "A3" for "ed22_A3": the name without the scheme prefix.
-QString OperandOf(const QLineEdit& edit) {
-    const QString name = edit.objectName();
-    return name.mid(name.indexOf(u'_') + 1);
-}
-
-}  // namespace
-
-BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text, char decimalSeparator) {
+BlockPasteOutcome PasteBlock(QLineEdit& field, const PastePanel& panel, const QString& text,
+                             char decimalSeparator) {
     const std::string utf8 = text.toStdString();
     if (!IsBlockText(utf8)) return {};
-    QWidget* panel = field.parentWidget();
-    if (!panel) return {};
 
     // The panel's fields at their places; the grid is made of those places.
-    const QList<QLineEdit*> edits = panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
     std::vector<GridField> grid;
     int anchor = -1;
-    for (const QLineEdit* edit : edits) {
-        if (edit == &field) anchor = static_cast<int>(grid.size());
-        grid.push_back({edit->x(), edit->y(), edit->isReadOnly(), -1});
-    }
-    for (qsizetype i = 0; i < edits.size(); ++i) {
-        const std::string source(MirrorSource(OperandOf(*edits[i]).toStdString()));
-        if (source.empty()) continue;
-        for (qsizetype j = 0; j < edits.size(); ++j)
-            if (OperandOf(*edits[j]).toStdString() == source) grid[std::size_t(i)].mirrorOf = static_cast<int>(j);
+    for (const PasteField& each : panel) {
+        if (each.edit == &field) anchor = static_cast<int>(grid.size());
+        grid.push_back({each.edit->x(), each.edit->y(), each.edit->isReadOnly(), each.mirrorOf});
     }
 
     const BlockPlan plan = PlaceBlock(grid, anchor, ReadBlockCells(ParseBlock(utf8), decimalSeparator));
     if (plan.misfits > 0) return {true, plan.misfits, BlockMisfitMessage(plan.misfits)};
     if (plan.clashes > 0)
         return {true, 0,
-                BlockClashMessage(OperandOf(*edits[plan.clashField]).toStdString(),
-                                  OperandOf(*edits[plan.clashSource]).toStdString())};
+                BlockClashMessage(panel[std::size_t(plan.clashField)].name, panel[std::size_t(plan.clashSource)].name)};
     for (const CellPlacement& placement : plan.placements) {
-        QLineEdit* edit = edits[placement.field];
+        QLineEdit* edit = panel[std::size_t(placement.field)].edit;
         const QString cell = QString::fromStdString(placement.text);
         if (edit->text() == cell) continue;
         // Replaced as a paste replaces a selection, so that each field's Undo
@@ -90,7 +71,8 @@ void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& past
     }
 }
 
-BlockPasteFilter::BlockPasteFilter(Pasted pasted, QObject* parent) : QObject(parent), pasted_(std::move(pasted)) {}
+BlockPasteFilter::BlockPasteFilter(PanelOf panelOf, Pasted pasted, QObject* parent)
+    : QObject(parent), panelOf_(std::move(panelOf)), pasted_(std::move(pasted)) {}
 
 void BlockPasteFilter::Watch(QLineEdit* edit) { edit->installEventFilter(this); }
 
@@ -144,7 +126,7 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
 bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode) {
     const QString text = QGuiApplication::clipboard()->text(mode);
     const char separator = DecimalSeparator();
-    const BlockPasteOutcome outcome = PasteBlock(*edit, text, separator);
+    const BlockPasteOutcome outcome = PasteBlock(*edit, panelOf_(edit), text, separator);
     if (outcome.block) {
         if (pasted_) pasted_(edit, outcome.problem);
         return true;

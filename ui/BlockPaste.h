@@ -1,7 +1,7 @@
 // Pasting a block copied from a spreadsheet into a panel of fields: the
 // window's side of it. Where each cell goes is the engine's rule
-// (SpreadsheetBlock.h); this finds the panel's fields, hands their places to
-// it and puts the texts in.
+// (SpreadsheetBlock.h); this hands it the places of the panel's fields, as the
+// window describes them, and puts the texts in.
 #pragma once
 
 #include <QClipboard>
@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QMenu;
@@ -16,17 +17,26 @@ class QString;
 
 namespace tarnela {
 
+// One field of a panel as a paste sees it.
+struct PasteField {
+    QLineEdit* edit = nullptr;
+    std::string name;   // what the status bar calls it ("B3")
+    int mirrorOf = -1;  // index of the field whose text this one repeats, or -1
+};
+using PastePanel = std::vector<PasteField>;
+
 struct BlockPasteOutcome {
     bool block = false;   // the text was a block; false: paste it the usual way
     int misfits = 0;      // cells with no field to go to
     std::string problem;  // the status text when nothing was changed, else empty
 };
 
-// When text holds a TAB or a line break, spreads it over the fields of the
-// panel that holds field, its first non-empty cell going into field itself;
-// each cell is read as a spreadsheet shows it (SpreadsheetCell.h) in the
-// locale of decimalSeparator. Other text is left alone (block stays false).
-BlockPasteOutcome PasteBlock(QLineEdit& field, const QString& text, char decimalSeparator);
+// When text holds a TAB or a line break, spreads it over the fields of panel,
+// its first non-empty cell going into field, one of them; each cell is read as
+// a spreadsheet shows it (SpreadsheetCell.h) in the locale of
+// decimalSeparator. Other text is left alone (block stays false).
+BlockPasteOutcome PasteBlock(QLineEdit& field, const PastePanel& panel, const QString& text,
+                             char decimalSeparator);
 
 // A pasted text without a TAB or line break, read as one spreadsheet cell:
 // the text to paste instead of it, or an empty string when it reads as itself.
@@ -45,7 +55,9 @@ class BlockPasteFilter final : public QObject {
 public:
     // problem: the status text when a block changed nothing, else empty.
     using Pasted = std::function<void(QLineEdit* field, const std::string& problem)>;
-    BlockPasteFilter(Pasted pasted, QObject* parent);
+    // The panel a watched field belongs to.
+    using PanelOf = std::function<const PastePanel&(const QLineEdit* field)>;
+    BlockPasteFilter(PanelOf panelOf, Pasted pasted, QObject* parent);
 
     // Installs the filter on an editable field.
     void Watch(QLineEdit* edit);
@@ -56,6 +68,7 @@ protected:
 private:
     bool PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode);  // false: no block, paste as usual
 
+    PanelOf panelOf_;
     Pasted pasted_;
 };
 

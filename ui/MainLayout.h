@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <optional>
+
 #include "Schemes.h"
 
 namespace tarnela::mainlayout {
@@ -21,7 +23,6 @@ inline constexpr int kToolBarHeight = 29;
 inline constexpr int kToolButtonWidth = 24;
 inline constexpr int kToolButtonHeight = 23;
 inline constexpr int kToolSeparatorWidth = 8;
-inline constexpr int kToolImageSize = 16;
 inline constexpr int kStatusBarHeight = 19;
 
 // Fixed colours rather than the desktop theme's, so that the fields look and
@@ -31,6 +32,18 @@ inline constexpr QRgb kInnerArgumentColour = 0xFFFFE1;  // tooltip yellow: A and
 inline constexpr QRgb kOuterArgumentColour = 0xD4DDE9;  // pale blue-grey: AA and BB fields
 inline constexpr QRgb kResultColour = 0xE0E0E0;      // light grey: result fields
 inline constexpr QRgb kTextColour = 0x000000;
+
+// The background of a field by what it stands for; table values keep the
+// style's.
+constexpr std::optional<QRgb> FieldColour(Role role) {
+    switch (role) {
+        case Role::InnerArgument: return kInnerArgumentColour;
+        case Role::OuterArgument: return kOuterArgumentColour;
+        case Role::Result: return kResultColour;
+        case Role::TableValue: break;
+    }
+    return std::nullopt;
+}
 inline constexpr QRgb kEdgeColour = 0xA0A0A0;  // lines along the toolbar and the status bar
 
 // The window font: Tahoma where installed, else the desktop's sans serif

@@ -23,7 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <span>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -70,10 +71,6 @@ void SetBase(QLineEdit* edit, QRgb colour) {
     edit->setPalette(palette);
 }
 
-bool IsOuterArgument(QStringView operand) { return operand.startsWith(u"AA") || operand.startsWith(u"BB"); }
-bool IsTableValue(QStringView operand) { return operand.startsWith(u'V') && operand.size() > 1; }
-bool IsResult(QStringView operand) { return operand == u"V"; }
-
 }  // namespace
 
 // Creates a scheme's panel from its own form, as a child of parent.
@@ -84,50 +81,37 @@ QWidget* CreatePanel(QWidget* parent) {
     return panel;
 }
 
-// The window's side of each scheme, in the order of the menu: the panel and
-// its place, the menu item and toolbar button with their handler, the
-// calculation, the window's outer size (frame included), the place of
-// bInterpolate and the change handlers of the mirrored fields. The result
-// field is the panel's "V".
+// The window's side of each scheme, in the order of the menu: the panel's
+// form and place, the prefix of its fields' names (the rest is the engine's
+// operand name), the menu item and toolbar button with their handler, the
+// window's outer size (frame included) and the place of bInterpolate. What
+// the fields stand for, their repeats and the calculation come from the
+// engine's row of the scheme.
 struct TfMain::SchemeEntry {
-    struct Mirror {
-        const char16_t* operand;
-        void (TfMain::*change)();
-    };
     Scheme scheme;
     QWidget* (*createPanel)(QWidget* parent);
     int panelLeft, panelTop;
+    const char* fieldPrefix;
     QAction* Ui::TfMain::*menuItem;
     QAction* Ui::TfMain::*toolButton;
     void (TfMain::*click)();
-    void (TfMain::*calc)();
     int outerWidth, outerHeight;
     int buttonLeft, buttonTop;
-    std::span<const Mirror> mirrors;
 };
 
 const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme) {
     using U = Ui::TfMain;
-    using M = SchemeEntry::Mirror;
-    static constexpr M kMirrors20[] = {{u"B1", &TfMain::ed20_B1Change}, {u"B2", &TfMain::ed20_B2Change},
-                                       {u"B3", &TfMain::ed20_B3Change}, {u"B4", &TfMain::ed20_B4Change}};
-    static constexpr M kMirrors21[] = {{u"B1", &TfMain::ed21_B1Change}, {u"B2", &TfMain::ed21_B2Change},
-                                       {u"B3", &TfMain::ed21_B3Change}, {u"B4", &TfMain::ed21_B4Change}};
-    static constexpr M kMirrors22[] = {{u"A1", &TfMain::ed22_A1Change}, {u"A2", &TfMain::ed22_A2Change},
-                                       {u"A3", &TfMain::ed22_A3Change}, {u"A4", &TfMain::ed22_A4Change},
-                                       {u"B1", &TfMain::ed22_B1Change}, {u"B2", &TfMain::ed22_B2Change},
-                                       {u"B3", &TfMain::ed22_B3Change}, {u"B4", &TfMain::ed22_B4Change}};
     static constexpr SchemeEntry kEntries[] = {
-        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, &U::nInter10, &U::tbInter10, &TfMain::nInter10Click,
-         &TfMain::Calc10, 264, 243, 67, 138, {}},
-        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, &U::nInter11, &U::tbInter11, &TfMain::nInter11Click,
-         &TfMain::Calc11, 264, 264, 67, 160, {}},
-        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, &U::nInter20, &U::tbInter20, &TfMain::nInter20Click,
-         &TfMain::Calc20, 317, 232, 94, 128, kMirrors20},
-        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, &U::nInter21, &U::tbInter21, &TfMain::nInter21Click,
-         &TfMain::Calc21, 372, 288, 122, 184, kMirrors21},
-        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, &U::nInter22, &U::tbInter22, &TfMain::nInter22Click,
-         &TfMain::Calc22, 426, 336, 149, 232, kMirrors22},
+        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, "ed10_", &U::nInter10, &U::tbInter10, &TfMain::nInter10Click,
+         264, 243, 67, 138},
+        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, "ed11_", &U::nInter11, &U::tbInter11, &TfMain::nInter11Click,
+         264, 264, 67, 160},
+        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, "ed20_", &U::nInter20, &U::tbInter20, &TfMain::nInter20Click,
+         317, 232, 94, 128},
+        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, "ed21_", &U::nInter21, &U::tbInter21, &TfMain::nInter21Click,
+         372, 288, 122, 184},
+        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, "ed22_", &U::nInter22, &U::tbInter22, &TfMain::nInter22Click,
+         426, 336, 149, 232},
     };
     static_assert(std::size(kEntries) == kAllSchemes.size());
     static_assert([] {
@@ -197,7 +181,8 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // panel's fields under both.
     fieldInput_ = new NumericFieldInput(
         [this](QLineEdit* sender, char16_t& key) { ed10_A1_1KeyPress(sender, key); }, this);
-    blockPaste_ = new BlockPasteFilter([this](QLineEdit*, const std::string& problem) { BlockPasted(problem); }, this);
+    blockPaste_ = new BlockPasteFilter([this](const QLineEdit* field) -> const PastePanel& { return PanelFields(field); },
+                                       [this](QLineEdit*, const std::string& problem) { BlockPasted(problem); }, this);
 
     // F10 opens the menu bar at its first menu, as on other desktops.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -235,11 +220,19 @@ QWidget* TfMain::Panel(Scheme scheme) {
     panel->move(entry.panelLeft, entry.panelTop);
     state.panel = panel;
 
+    // Each field once: its name, what it stands for, what it repeats.
+    const SchemeDef& def = GetScheme(scheme);
+    const QLatin1String prefix(entry.fieldPrefix);
     for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
-        const QString name = edit->objectName();
-        const QStringView operand = QStringView(name).mid(name.indexOf(u'_') + 1);
-        if (IsResult(operand)) {
-            SetBase(edit, ml::kResultColour);
+        const QString objectName = edit->objectName();
+        if (!objectName.startsWith(prefix)) continue;
+        const std::string name = QStringView(objectName).mid(prefix.size()).toString().toStdString();
+        state.fields.push_back({edit, name, -1});
+        const std::optional<Role> role = FieldRole(def, name);
+        if (role) {
+            if (const std::optional<QRgb> colour = ml::FieldColour(*role)) SetBase(edit, *colour);
+        }
+        if (role == Role::Result) {
             state.result = edit;
             // The edit menu and "Копировать расчёт"; a result that goes (a new
             // press, a problem) takes its worked calculation with it.
@@ -266,10 +259,6 @@ QWidget* TfMain::Panel(Scheme scheme) {
             edit->installEventFilter(this);
             continue;
         }
-        if (IsOuterArgument(operand))
-            SetBase(edit, ml::kOuterArgumentColour);
-        else if (!IsTableValue(operand))
-            SetBase(edit, ml::kInnerArgumentColour);
         UseFieldContextMenu(edit);
         // Every field but the result passes the key filter and takes blocks.
         fieldInput_->Watch(edit);
@@ -278,30 +267,47 @@ QWidget* TfMain::Panel(Scheme scheme) {
     }
 
     // The operand fields in the engine's reading order.
-    const SchemeDef& def = GetScheme(scheme);
-    for (std::string_view operand : def.operands)
-        state.operands.push_back(Field(scheme, FromView(operand)));
+    for (std::string_view operand : def.operands) state.operands.push_back(Field(scheme, FromView(operand)));
 
+    // Each repeated node and its source copy their changes to each other;
     // textChanged, not textEdited: a twin follows programmatic changes too.
-    for (const SchemeEntry::Mirror& mirror : entry.mirrors) {
-        const auto change = mirror.change;
-        connect(Field(scheme, mirror.operand), &QLineEdit::textChanged, this,
-                [this, change] { Guard([&] { (this->*change)(); }); });
+    auto indexOf = [&state](std::string_view name) {
+        for (std::size_t i = 0; i < state.fields.size(); ++i)
+            if (state.fields[i].name == name) return i;
+        throw std::logic_error("a scheme's form lacks a repeated node");
+    };
+    for (const MirrorPair& pair : def.mirrors) {
+        const std::size_t mirrorAt = indexOf(pair.mirror), sourceAt = indexOf(pair.source);
+        state.fields[mirrorAt].mirrorOf = static_cast<int>(sourceAt);
+        QLineEdit* mirror = state.fields[mirrorAt].edit;
+        QLineEdit* source = state.fields[sourceAt].edit;
+        connect(source, &QLineEdit::textChanged, this, [source, mirror] { Guard([&] { CopyText(source, mirror); }); });
+        connect(mirror, &QLineEdit::textChanged, this, [source, mirror] { Guard([&] { CopyText(mirror, source); }); });
     }
     return panel;
 }
 
 QLineEdit* TfMain::Field(Scheme scheme, QStringView operand) {
-    const QString name = FromView(GetScheme(scheme).fieldPrefix) + operand.toString();
-    return Panel(scheme)->findChild<QLineEdit*>(name, Qt::FindDirectChildrenOnly);
+    Panel(scheme);
+    const std::string name = operand.toString().toStdString();
+    for (const PasteField& field : panels_[IndexOf(scheme)].fields)
+        if (field.name == name) return field.edit;
+    return nullptr;
 }
 
 QLineEdit* TfMain::FieldNamed(QStringView objectName) {
     for (Scheme scheme : kAllSchemes) {
-        const QString prefix = FromView(GetScheme(scheme).fieldPrefix);
+        const QLatin1String prefix(Entry(scheme).fieldPrefix);
         if (objectName.startsWith(prefix)) return Field(scheme, objectName.mid(prefix.size()));
     }
     return nullptr;
+}
+
+const PastePanel& TfMain::PanelFields(const QLineEdit* field) const {
+    for (const PanelState& state : panels_)
+        if (state.panel && state.panel == field->parentWidget()) return state.fields;
+    static const PastePanel kNone;
+    return kNone;
 }
 
 TfMain::~TfMain() = default;
@@ -415,24 +421,6 @@ void TfMain::tbAboutClick() {
     if (fAbout) fAbout->ShowModal();
 }
 
-// Each mirrored field copies its text to its twin.
-void TfMain::ed20_B1Change() { CopyText(Field(Scheme::S20, u"B1"), Field(Scheme::S20, u"B3")); }
-void TfMain::ed20_B2Change() { CopyText(Field(Scheme::S20, u"B2"), Field(Scheme::S20, u"B4")); }
-void TfMain::ed20_B3Change() { CopyText(Field(Scheme::S20, u"B3"), Field(Scheme::S20, u"B1")); }
-void TfMain::ed20_B4Change() { CopyText(Field(Scheme::S20, u"B4"), Field(Scheme::S20, u"B2")); }
-void TfMain::ed21_B1Change() { CopyText(Field(Scheme::S21, u"B1"), Field(Scheme::S21, u"B3")); }
-void TfMain::ed21_B2Change() { CopyText(Field(Scheme::S21, u"B2"), Field(Scheme::S21, u"B4")); }
-void TfMain::ed21_B3Change() { CopyText(Field(Scheme::S21, u"B3"), Field(Scheme::S21, u"B1")); }
-void TfMain::ed21_B4Change() { CopyText(Field(Scheme::S21, u"B4"), Field(Scheme::S21, u"B2")); }
-void TfMain::ed22_A1Change() { CopyText(Field(Scheme::S22, u"A1"), Field(Scheme::S22, u"A3")); }
-void TfMain::ed22_A2Change() { CopyText(Field(Scheme::S22, u"A2"), Field(Scheme::S22, u"A4")); }
-void TfMain::ed22_A3Change() { CopyText(Field(Scheme::S22, u"A3"), Field(Scheme::S22, u"A1")); }
-void TfMain::ed22_A4Change() { CopyText(Field(Scheme::S22, u"A4"), Field(Scheme::S22, u"A2")); }
-void TfMain::ed22_B1Change() { CopyText(Field(Scheme::S22, u"B1"), Field(Scheme::S22, u"B3")); }
-void TfMain::ed22_B2Change() { CopyText(Field(Scheme::S22, u"B2"), Field(Scheme::S22, u"B4")); }
-void TfMain::ed22_B3Change() { CopyText(Field(Scheme::S22, u"B3"), Field(Scheme::S22, u"B1")); }
-void TfMain::ed22_B4Change() { CopyText(Field(Scheme::S22, u"B4"), Field(Scheme::S22, u"B2")); }
-
 void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key) {
     LineEditField field(*sender);
     NumericKeyFilter(field, key, true, false, DecimalSeparator());
@@ -466,7 +454,7 @@ void TfMain::BlockPasted(const std::string& problem) {
 void TfMain::bInterpolateClick() {
     const Scheme scheme = CurrentScheme();
     ResultField(scheme)->setText(QString());
-    (this->*Entry(scheme).calc)();
+    CalcScheme(scheme);
     SetStatusText(QString());
 }
 

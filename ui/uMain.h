@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockPaste.h"
 #include "Schemes.h"
 
 class QLineEdit;
@@ -18,7 +19,6 @@ class QFrame;
 class QKeyEvent;
 
 namespace tarnela {
-class BlockPasteFilter;
 class NumericFieldInput;
 }
 
@@ -72,22 +72,10 @@ public:
     void nCopyWorkedClick();
     QAction* CopyWorkedAction() const { return copyWorked_; }
 
-    void ed20_B1Change();
-    void ed20_B2Change();
-    void ed20_B3Change();
-    void ed20_B4Change();
-    void ed21_B1Change();
-    void ed21_B2Change();
-    void ed21_B3Change();
-    void ed21_B4Change();
-    void ed22_A1Change();
-    void ed22_A2Change();
-    void ed22_A3Change();
-    void ed22_A4Change();
-    void ed22_B1Change();
-    void ed22_B2Change();
-    void ed22_B3Change();
-    void ed22_B4Change();
+    // A repeated node and its source show the same text: the change of either
+    // is copied to the other, connected from the engine's scheme rows when
+    // the panel is made.
+
 
     // The character filter of every field but the results; key is in and
     // out, u'\0' discards the keystroke.
@@ -115,6 +103,7 @@ private:
     void Calc21();
     void Calc22();
     void CalcScheme(tarnela::Scheme scheme);
+    const tarnela::PastePanel& PanelFields(const QLineEdit* field) const;
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);
     QLineEdit* ResultField(tarnela::Scheme scheme);
 
@@ -131,8 +120,10 @@ private:
     QFrame* toolBarTopEdge_ = nullptr;
     QFrame* toolBarBottomEdge_ = nullptr;
     QFrame* statusBarEdge_ = nullptr;
+    // A panel's fields, looked up once when it is made.
     struct PanelState {
         QWidget* panel = nullptr;  // until first used
+        tarnela::PastePanel fields;  // every field by its name without the prefix
         std::vector<QLineEdit*> operands;  // in the reading order
         QLineEdit* result = nullptr;
     };

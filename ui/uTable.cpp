@@ -56,15 +56,8 @@ int QueryIndex(std::string_view operand) {
     return -1;
 }
 
-bool IsOuter(std::string_view operand) { return operand.starts_with("AA") || operand.starts_with("BB"); }
-bool IsValue(std::string_view operand) { return operand.starts_with('V'); }
-
-// The colour a field of the operand has in the panels: the outer arguments'
-// blue-grey, the inner ones' yellow, values on white.
-QRgb RoleColour(std::string_view operand) {
-    if (IsValue(operand)) return 0xFFFFFF;
-    return IsOuter(operand) ? ml::kOuterArgumentColour : ml::kInnerArgumentColour;
-}
+// The colour a field of the role has in the panels, values on white.
+QRgb RoleColour(Role role) { return ml::FieldColour(role).value_or(0xFFFFFF); }
 
 void SetBase(QLineEdit* edit, QRgb colour) {
     QPalette palette = edit->palette();
@@ -132,7 +125,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     const int fieldWidth = metrics.horizontalAdvance(QStringLiteral("-0,000000000")) + 12;
     for (std::size_t i = 0; i < queryFields_.size(); ++i) {
         QLineEdit* edit = queryFields_[i];
-        SetBase(edit, RoleColour(kQueries[i]));
+        // Scheme 2-2 has all four arguments.
+        SetBase(edit, RoleColour(FieldRole(GetScheme(Scheme::S22), kQueries[i]).value_or(Role::InnerArgument)));
         edit->setFixedWidth(fieldWidth);
         UseFieldContextMenu(edit);
         fieldInput_->Watch(edit);
@@ -350,12 +344,12 @@ void TfTable::bInterpolateClick() {
     std::vector<bool> markedCopy(answer.cells.size());
     for (const auto& [operand, cell] : answer.nodeCopies)
         if (!State().sheet->Text(cell.row, cell.column).isEmpty()) {
-            marks.push_back({cell, RoleColour(def.operands[static_cast<std::size_t>(operand)])});
+            marks.push_back({cell, RoleColour(def.roles[static_cast<std::size_t>(operand)])});
             markedCopy[static_cast<std::size_t>(operand)] = true;
         }
     for (std::size_t i = 0; i < answer.cells.size() && i < def.operands.size(); ++i)
         if (answer.cells[i].row >= 0 && !markedCopy[i])
-            marks.push_back({answer.cells[i], RoleColour(def.operands[i])});
+            marks.push_back({answer.cells[i], RoleColour(def.roles[i])});
     State().sheet->SetMarks(std::move(marks));
     // A selection (the block just pasted) would hide the marks.
     ui->tvTable->selectionModel()->clearSelection();
@@ -387,7 +381,7 @@ void TfTable::bToPanelClick() {
         if (QLineEdit* field = owner_->Field(scheme_, FromView(def.operands[i])))
             PutText(field, QString::fromStdString(picked[i]));
     // The panel's result waits for its own press.
-    if (QLineEdit* result = owner_->Field(scheme_, u"V")) result->setText(QString());
+    if (QLineEdit* result = owner_->Field(scheme_, FromView(kResultName))) result->setText(QString());
     SetStatusText(QStringLiteral("Ячейка и запросы перенесены в панель схемы %1.").arg(FromView(def.name)));
     // The main window comes to the front to show them; Ctrl+T there brings
     // this window back.

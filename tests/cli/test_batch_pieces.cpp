@@ -3,6 +3,8 @@
 // change. A pipe cannot be made to split input at chosen bytes; this can.
 #include "Batch.h"
 #include "ByteIo.h"
+#include "Records.h"
+#include "Schemes.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +85,8 @@ TEST(BatchPieces, LongRecordsInPieces)
         const std::string header = "A\tA1_1\tA1_2\tV1\tV2\tV\tСообщение\tОперанд\n";
         const std::string expected =
             header + padded + "\t1\t2\t10\t20\t15\t\t\n" + std::string((1 << 20) - 1, 'x')
-            + "\t\t\t\t\t\tНе задано одно из значений.\tA1_1\n"
-            + "\t\t\t\t\t\tСтрока длиннее 1 МиБ (1048576 байт вместе с концом строки) пропущена.\t\n"
+            + "\t\t\t\t\t\t" + std::string(ProblemMessage(InputProblem::Empty)) + "\tA1_1\n"
+            + "\t\t\t\t\t\t" + OverlongRecordText() + " пропущена.\t\n"
             + "1,5\t1\t2\t10\t20\t15\t\t\n";
         EXPECT_TRUE(out == expected) << out.substr(out.size() - 300);
     }

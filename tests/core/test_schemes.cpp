@@ -1,9 +1,11 @@
 // The scheme table, the reading of fields, the range tests and the order in
 // which a whole calculation reports its first problem.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,51 +73,138 @@ std::string Text(double v) {
 
 }  // namespace
 
-TEST(SchemeTable, NamesPrefixesAndReadingOrders) {
-    struct Expected {
-        Scheme scheme;
-        const char* name;
-        const char* prefix;
-        const char* order;
-        const char* ranges;  // first node, second node, query; per argument
-    } const table[] = {
-        {Scheme::S10, "1-0", "ed10_", "A1_1 A1_2 V1 V2 A", "A1_1 A1_2 A"},
-        {Scheme::S11, "1-1", "ed11_", "A1 A2 B1 B2 V11 V12 V21 V22 A B", "A1 A2 A B1 B2 B"},
-        {Scheme::S20, "2-0", "ed20_", "BB1 BB2 B1 B2 V1 V2 V3 V4 BB B", "BB1 BB2 BB B1 B2 B"},
-        {Scheme::S21, "2-1", "ed21_",
-         "A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 A BB B",
-         "A1 A2 A BB1 BB2 BB B1 B2 B"},
-        {Scheme::S22, "2-2", "ed22_",
-         "AA1 AA2 A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 "
-         "V31 V32 V33 V34 V41 V42 V43 V44 AA A BB B",
-         "AA1 AA2 AA A1 A2 A BB1 BB2 BB B1 B2 B"},
+// Each scheme by its name and its arguments, outer before inner, row
+// arguments (A) before column arguments (B). The rest follows by rule: an
+// argument's nodes are its name with 1 and 2 (in 1-0 "A1_1", "A1_2"); the
+// table has a row per node of the row arguments and a column per node of the
+// column arguments, its values named by row and column ("V23"), by one
+// number where there is only one row or column; the fields are read nodes
+// first, then the values row by row, then the queries; the arguments are
+// tested in their order; AA and BB are outer; where an outer argument
+// groups them, the inner nodes show again under its second node ("B3", "B4"
+// repeat "B1", "B2").
+namespace {
+
+struct Shape {
+    Scheme scheme;
+    const char* name;
+    std::vector<std::string> arguments;
+};
+const Shape kShapes[] = {
+    {Scheme::S10, "1-0", {"A"}},
+    {Scheme::S11, "1-1", {"A", "B"}},
+    {Scheme::S20, "2-0", {"BB", "B"}},
+    {Scheme::S21, "2-1", {"A", "BB", "B"}},
+    {Scheme::S22, "2-2", {"AA", "A", "BB", "B"}},
+};
+
+std::vector<std::string> Nodes(const Shape& shape, const std::string& argument) {
+    if (shape.scheme == Scheme::S10) return {"A1_1", "A1_2"};
+    return {argument + "1", argument + "2"};
+}
+
+bool IsOuter(const std::string& argument) { return argument.size() == 2; }
+
+std::string ReadingOrder(const Shape& shape) {
+    std::string order;
+    auto add = [&order](const std::string& name) {
+        if (!order.empty()) order += ' ';
+        order += name;
     };
-    for (const Expected& e : table) {
-        const SchemeDef& def = GetScheme(e.scheme);
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(def.scheme, e.scheme);
-        EXPECT_EQ(def.name, e.name);
-        EXPECT_EQ(def.fieldPrefix, e.prefix);
-        EXPECT_EQ(SchemeFromName(e.name), e.scheme);
-        EXPECT_EQ(Join(def.operands), e.order);
-        std::string ranges;
-        for (const RangeTest& r : def.ranges)
-            for (int i : {r.firstNode, r.secondNode, r.query}) {
-                if (!ranges.empty()) ranges += ' ';
-                ranges += def.operands[std::size_t(i)];
-            }
-        EXPECT_EQ(ranges, e.ranges);
+    int rows = 1, columns = 1;
+    for (const std::string& argument : shape.arguments) {
+        for (const std::string& node : Nodes(shape, argument)) add(node);
+        (argument[0] == 'A' ? rows : columns) *= 2;
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c) {
+            std::string value = "V";
+            if (rows > 1) value += std::to_string(r);
+            if (columns > 1) value += std::to_string(c);
+            add(value);
+        }
+    for (const std::string& argument : shape.arguments) add(argument);
+    return order;
+}
+
+}  // namespace
+
+TEST(SchemeTable, NamesOrdersArgumentsAndRoles) {
+    for (const Shape& shape : kShapes) {
+        const SchemeDef& def = GetScheme(shape.scheme);
+        SCOPED_TRACE(shape.name);
+        EXPECT_EQ(def.scheme, shape.scheme);
+        EXPECT_EQ(def.name, shape.name);
+        EXPECT_EQ(SchemeFromName(shape.name), shape.scheme);
+        EXPECT_EQ(Join(def.operands), ReadingOrder(shape));
         for (std::size_t i = 0; i < def.operands.size(); ++i)
             EXPECT_EQ(OperandIndex(def, def.operands[i]), int(i));
         EXPECT_EQ(OperandIndex(def, "A3"), -1);  // mirror fields are never read
         EXPECT_EQ(OperandIndex(def, ""), -1);
+
+        // The arguments in their order: nodes, query and role; every other
+        // operand is a table value.
+        ASSERT_EQ(def.ranges.size(), shape.arguments.size());
+        ASSERT_EQ(def.roles.size(), def.operands.size());
+        std::vector<Role> roles(def.operands.size(), Role::TableValue);
+        for (std::size_t a = 0; a < shape.arguments.size(); ++a) {
+            const std::string& argument = shape.arguments[a];
+            const RangeTest& range = def.ranges[a];
+            const std::vector<std::string> nodes = Nodes(shape, argument);
+            EXPECT_EQ(def.operands[std::size_t(range.firstNode)], nodes[0]);
+            EXPECT_EQ(def.operands[std::size_t(range.secondNode)], nodes[1]);
+            EXPECT_EQ(def.operands[std::size_t(range.query)], argument);
+            const Role role = IsOuter(argument) ? Role::OuterArgument : Role::InnerArgument;
+            EXPECT_EQ(range.role, role) << argument;
+            for (const std::string& name : {nodes[0], nodes[1], argument}) roles[std::size_t(OperandIndex(def, name))] = role;
+        }
+        for (std::size_t i = 0; i < def.operands.size(); ++i) {
+            EXPECT_EQ(def.roles[i], roles[i]) << def.operands[i];
+            EXPECT_EQ(FieldRole(def, def.operands[i]), roles[i]) << def.operands[i];
+        }
+        EXPECT_EQ(FieldRole(def, "V"), Role::Result);
     }
     for (const char* bad : {"", "1-2", "10", "2-2 ", "1–0"}) EXPECT_FALSE(SchemeFromName(bad)) << bad;
 }
 
-// The user tells the problems apart by their messages alone.
+TEST(SchemeTable, RepeatedNodesShowTheirSourceUnderTheSecondOuterNode) {
+    for (const Shape& shape : kShapes) {
+        const SchemeDef& def = GetScheme(shape.scheme);
+        SCOPED_TRACE(shape.name);
+        const auto has = [&shape](const char* argument) {
+            return std::find(shape.arguments.begin(), shape.arguments.end(), argument) != shape.arguments.end();
+        };
+        std::map<std::string, std::string> expected;  // repeat -> source
+        if (has("BB")) expected.insert({{"B3", "B1"}, {"B4", "B2"}});
+        if (has("AA")) expected.insert({{"A3", "A1"}, {"A4", "A2"}});
+        std::map<std::string, std::string> pairs;
+        for (const MirrorPair& pair : def.mirrors) pairs.emplace(pair.mirror, pair.source);
+        EXPECT_EQ(pairs, expected);
+        for (const char* name : {"A3", "A4", "B3", "B4"}) {
+            const auto it = expected.find(name);
+            EXPECT_EQ(MirrorSource(def, name), it == expected.end() ? "" : it->second) << name;
+            // A repeat is coloured as its source; a name the scheme lacks has no role.
+            if (it != expected.end())
+                EXPECT_EQ(FieldRole(def, name), FieldRole(def, it->second)) << name;
+            else
+                EXPECT_EQ(FieldRole(def, name), std::nullopt) << name;
+        }
+        for (const char* other : {"B1", "V", "", "B5", "BB3"}) {
+            EXPECT_EQ(MirrorSource(def, other), "") << other;
+        }
+        EXPECT_EQ(FieldRole(def, "B5"), std::nullopt);
+        EXPECT_EQ(FieldRole(def, ""), std::nullopt);
+    }
+}
+
+// The user tells the problems apart by their messages alone; the window,
+// the table window and tarnela-calc show these texts word for word.
 TEST(Schemes, EachProblemHasAMessageOfItsOwn) {
     EXPECT_EQ(ProblemMessage(InputProblem::None), "");
+    EXPECT_EQ(ProblemMessage(InputProblem::Empty), "Не задано одно из значений.");
+    EXPECT_EQ(ProblemMessage(InputProblem::NotNumber), "Введенное значение не является числом.");
+    EXPECT_EQ(ProblemMessage(InputProblem::ZeroRange), "Задан нулевой диапазон значений.");
+    EXPECT_EQ(ProblemMessage(InputProblem::OutOfRange), "Значение находится вне диапазона.");
     const InputProblem problems[] = {InputProblem::Empty, InputProblem::NotNumber, InputProblem::ZeroRange,
                                      InputProblem::OutOfRange};
     for (InputProblem a : problems) {

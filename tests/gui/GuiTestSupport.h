@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "FormatSettings.h"
+#include "Schemes.h"
+#include "SpreadsheetBlock.h"
 
 namespace guitest {
 
@@ -20,6 +22,14 @@ namespace guitest {
 inline QString Loc(QString text) {
     return text.replace(QLatin1Char(','), QLatin1Char(tarnela::DecimalSeparator()));
 }
+
+// The status texts as the engine words them, for tests whose point is which
+// problem or how many cells, not the wording (the engine's tests hold that).
+inline QString ProblemText(tarnela::InputProblem problem) {
+    const std::string_view text = tarnela::ProblemMessage(problem);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline QString MisfitText(int cells) { return QString::fromStdString(tarnela::BlockMisfitMessage(cells)); }
 
 // Special keys inside a typed string: they are sent as the key, not as text.
 inline constexpr char16_t kLeft = u'\u2190';       // arrow left, no character

@@ -17,6 +17,7 @@
 #include "FormatSettings.h"
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
+#include "SchemeNames.h"
 #include "Schemes.h"
 #include "uMain.h"
 
@@ -29,10 +30,6 @@ using FieldTexts = std::map<QString, QString>;  // operand -> text (',' = locale
 Q_DECLARE_METATYPE(FieldTexts)
 
 namespace {
-
-const char* const kSchemeKeys[] = {"10", "11", "20", "21", "22"};
-QString Key(Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<int>(s)]); }
-QString Prefix(Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
 
 // The two ways a field takes a paste.
 enum class Via { ShiftInsert, CtrlV, ContextMenu };
@@ -242,13 +239,13 @@ private slots:
 
         QTest::newRow("one cell right of the values")
             << Scheme::S22 << old22 << "V11" << "1\t2\t3\t4\t5" << FieldTexts{}
-            << "Вставка отменена: 1 ячейка не помещается.";
+            << MisfitText(1);
         QTest::newRow("4x4 values at V13")
             << Scheme::S22 << old22 << "V13" << "1\t2\t3\t4\n5\t6\t7\t8\n9\t10\t11\t12\n13\t14\t15\t16\n" << FieldTexts{}
-            << "Вставка отменена: 8 ячеек не помещаются.";
+            << MisfitText(8);
         QTest::newRow("on the result field")
             << Scheme::S10 << FieldTexts{{"A", "1"}} << "A" << "1,5\t15" << FieldTexts{}
-            << "Вставка отменена: 1 ячейка не помещается.";
+            << MisfitText(1);
         QTest::newRow("mirrors against their sources")
             << Scheme::S20 << FieldTexts{{"B1", "1"}, {"B3", "1"}} << "B1" << "1\t2\t3\t4" << FieldTexts{}
             << "Вставка отменена: повторный узел B3 не совпадает с B1.";
@@ -257,10 +254,10 @@ private slots:
             << Scheme::S22 << old22 << "V11"
             << "\t\t20\t\t40\t\t30\n\t\t0,1\t0,2\t0,1\t0,2\t0,15\n1\t0\t11\t12\t13\t14\t\n\t50\t21\t22\t23\t24\t\n"
                "2\t0\t31\t32\t33\t34\t\n\t50\t41\t42\t43\t44\t\n1,5\t25\t\t\t\t\t\n"
-            << FieldTexts{} << "Вставка отменена: 13 ячеек не помещаются.";
+            << FieldTexts{} << MisfitText(13);
         QTest::newRow("below the panel and on a place without a field")
             << Scheme::S11 << FieldTexts{{"A1", "1"}} << "A1" << "1\t2\n3\t4\n5\t6\n7\t8\n" << FieldTexts{}
-            << "Вставка отменена: 3 ячейки не помещаются.";
+            << MisfitText(3);
     }
     void blocks() {
         QFETCH(Scheme, scheme);
@@ -350,7 +347,7 @@ private slots:
             Press();
             if (ambiguous) {
                 QCOMPARE(F(Scheme::S22, "V11")->text(), QStringLiteral("1,012"));
-                QCOMPARE(window->StatusText(), QStringLiteral("Введенное значение не является числом."));
+                QCOMPARE(window->StatusText(), ProblemText(tarnela::InputProblem::NotNumber));
                 continue;
             }
             QCOMPARE(window->StatusText(), QString());
@@ -412,7 +409,7 @@ private slots:
         Select(Scheme::S10);  // the narrowest status bar
         QLineEdit* a11 = F(Scheme::S10, "A1_1");
         Paste(a11, "1\t2\t3\n4\t5\t6\n7\t8\t9\n10\t11\t12", Via::ShiftInsert);
-        const QString message = QStringLiteral("Вставка отменена: 7 ячеек не помещаются.");
+        const QString message = MisfitText(7);
         QCOMPARE(window->StatusText(), message);
         auto* label = window->findChild<QLabel*>("labStatus");
         QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), message);
@@ -424,7 +421,7 @@ private slots:
         QCOMPARE(window->StatusText(), QString());
 
         Press();  // the query is empty
-        const QString empty = QStringLiteral("Не задано одно из значений.");
+        const QString empty = ProblemText(tarnela::InputProblem::Empty);
         QCOMPARE(window->StatusText(), empty);
         Paste(a11, "1\t10\n2\t20", Via::ContextMenu);
         QCOMPARE(window->StatusText(), empty);

@@ -150,7 +150,7 @@ private slots:
         QVERIFY(MoveAndClick(v11, v11->rect().center(), 1));
         QTRY_VERIFY(v11->hasFocus());
         QVERIFY(XdoTool({"key", "--clearmodifiers", "shift+Insert"}));
-        QTRY_COMPARE(window->StatusText(), QStringLiteral("Вставка отменена: 1 ячейка не помещается."));
+        QTRY_COMPARE(window->StatusText(), MisfitText(1));
         CheckTable();
         if (QTest::currentTestFailed()) return;
         QVERIFY(v11->hasFocus());
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(CopyToPrimary(QStringLiteral("1\t2\t3\t4\t5\n")));
         QLineEdit* v11 = F("ed22_V11");
         QVERIFY(MoveAndClick(v11, v11->rect().center(), 2));
-        QTRY_COMPARE(window->StatusText(), QStringLiteral("Вставка отменена: 1 ячейка не помещается."));
+        QTRY_COMPARE(window->StatusText(), MisfitText(1));
         CheckTable();
         if (QTest::currentTestFailed()) return;
 

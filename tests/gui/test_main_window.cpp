@@ -28,6 +28,7 @@
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
 #include "MainLayout.h"
+#include "SchemeNames.h"
 #include "Schemes.h"
 #include "SysUtils.h"
 #include "uMain.h"
@@ -46,10 +47,6 @@ using FieldTexts = std::map<QString, QString>;  // field name -> text (',' = loc
 Q_DECLARE_METATYPE(FieldTexts)
 
 namespace {
-
-const char* const kSchemeKeys[] = {"10", "11", "20", "21", "22"};
-QString Key(Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<int>(s)]); }
-QString Prefix(Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
 
 // A 1-0 panel filled so that the calculation succeeds with "15".
 const FieldTexts kGood10{{"ed10_A1_1", "1"}, {"ed10_A1_2", "2"}, {"ed10_V1", "10"},
@@ -147,22 +144,24 @@ private slots:
         QTest::addColumn<QSize>("client");
         QTest::addColumn<QPoint>("button");
         QTest::addColumn<QRect>("panel");
+        // The window's outer size counts the frame, caption and menu line;
+        // the client area is what remains.
         const struct {
             Scheme s;
-            QSize client;
+            QSize outer;
             QPoint button;
             QRect panel;
         } rows[] = {
-            {Scheme::S10, {258, 191}, {67, 138}, {65, 34, 125, 97}},
-            {Scheme::S11, {258, 212}, {67, 160}, {8, 34, 241, 121}},
-            {Scheme::S20, {311, 180}, {94, 128}, {8, 34, 295, 89}},
-            {Scheme::S21, {366, 236}, {122, 184}, {8, 34, 349, 145}},
-            {Scheme::S22, {420, 284}, {149, 232}, {8, 34, 403, 193}},
+            {Scheme::S10, {264, 243}, {67, 138}, {65, 34, 125, 97}},
+            {Scheme::S11, {264, 264}, {67, 160}, {8, 34, 241, 121}},
+            {Scheme::S20, {317, 232}, {94, 128}, {8, 34, 295, 89}},
+            {Scheme::S21, {372, 288}, {122, 184}, {8, 34, 349, 145}},
+            {Scheme::S22, {426, 336}, {149, 232}, {8, 34, 403, 193}},
         };
         for (bool viaToolbar : {false, true})
             for (const auto& r : rows)
                 QTest::addRow("%s %s", qPrintable(Key(r.s)), viaToolbar ? "toolbar" : "menu")
-                    << r.s << viaToolbar << r.client << r.button << r.panel;
+                    << r.s << viaToolbar << r.outer - QSize(ml::kFrameWidth, ml::kFrameHeight) << r.button << r.panel;
     }
     void schemeGeometry() {
         QFETCH(Scheme, scheme);
@@ -242,6 +241,28 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         const QString last = Prefix(scheme) + QString::fromUtf8(def.operands.back().data(), def.operands.back().size());
         QCOMPARE(QApplication::focusWidget()->objectName(), last);
+    }
+
+    void fieldsAreColouredByRole() {
+        // By the name: the outer arguments' nodes and queries (AA…, BB…)
+        // blue-grey, every other argument field yellow (repeated nodes too),
+        // the result grey, table values on the style's own background.
+        const QColor styleBase = QLineEdit().palette().color(QPalette::Base);
+        for (Scheme s : tarnela::kAllSchemes) {
+            const QList<QLineEdit*> fields = window->Panel(s)->findChildren<QLineEdit*>();
+            QVERIFY(!fields.isEmpty());
+            for (const QLineEdit* e : fields) {
+                const QString name = e->objectName().mid(Prefix(s).size());
+                QColor want(ml::kInnerArgumentColour);
+                if (name == u"V")
+                    want = QColor(ml::kResultColour);
+                else if (name.startsWith(u"AA") || name.startsWith(u"BB"))
+                    want = QColor(ml::kOuterArgumentColour);
+                else if (name.startsWith(u'V'))
+                    want = styleBase;
+                QVERIFY2(e->palette().color(QPalette::Base) == want, qPrintable(e->objectName()));
+            }
+        }
     }
 
     void mirrorAndResultFocus() {
@@ -553,10 +574,10 @@ private slots:
         QTest::addColumn<FieldTexts>("fields");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        const QString empty = "Не задано одно из значений.";
-        const QString notNumber = "Введенное значение не является числом.";
-        const QString zeroRange = "Задан нулевой диапазон значений.";
-        const QString outside = "Значение находится вне диапазона.";
+        const QString empty = ProblemText(tarnela::InputProblem::Empty);
+        const QString notNumber = ProblemText(tarnela::InputProblem::NotNumber);
+        const QString zeroRange = ProblemText(tarnela::InputProblem::ZeroRange);
+        const QString outside = ProblemText(tarnela::InputProblem::OutOfRange);
         QTest::newRow("empty") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", ""}}) << empty << "ed10_A1_1";
         QTest::newRow("blanks are no number") << Scheme::S10 << With(kGood10, {{"ed10_V2", "  "}}) << notNumber << "ed10_V2";
         QTest::newRow("pasted letters") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "abc"}}) << notNumber << "ed10_A1_1";
@@ -810,7 +831,7 @@ private slots:
         Select(Scheme::S10, false);
         Fill(With(kGood10, {{"ed10_V1", ""}}));
         Press();
-        const QString message = QStringLiteral("Не задано одно из значений.");
+        const QString message = ProblemText(tarnela::InputProblem::Empty);
         QCOMPARE(window->StatusText(), message);
 
         Select(Scheme::S22, true);
@@ -1006,7 +1027,7 @@ private slots:
 
         Select(Scheme::S10, false);
         Press();  // every field empty
-        QCOMPARE(name(StatusLabel()), QStringLiteral("Не задано одно из значений."));
+        QCOMPARE(name(StatusLabel()), ProblemText(tarnela::InputProblem::Empty));
     }
 
     void textsFitAndReadable() {

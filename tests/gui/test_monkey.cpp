@@ -50,6 +50,7 @@
 #include "Application.h"
 #include "FormatSettings.h"
 #include "Functions.h"
+#include "SchemeNames.h"
 #include "Schemes.h"
 #include "Startup.h"
 #include "TableGrid.h"
@@ -63,8 +64,8 @@ using tarnela::Scheme;
 
 namespace {
 
-const char* const kSchemeKeys[] = {"10", "11", "20", "21", "22"};
-QString Key(Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<int>(s)]); }
+using guitest::Key;
+using guitest::kSchemeKeys;
 QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // The mirrored pairs: the two fields always show the same text.
@@ -276,7 +277,7 @@ private:
     Scheme Current() const { return VisiblePanels().front(); }
     QLineEdit* Field(Scheme s, std::string_view operand) const {
         QWidget* panel = Panel(s);
-        const QString name = FromView(tarnela::GetScheme(s).fieldPrefix) + FromView(operand);
+        const QString name = guitest::Prefix(s) + FromView(operand);
         return panel ? panel->findChild<QLineEdit*>(name) : nullptr;
     }
     std::vector<QLineEdit*> PanelFields(Scheme s) const {
@@ -1043,9 +1044,14 @@ private:
                 status.clear();  // a block that fits takes its own earlier message away
             }
         }
-        static const QStringList allowed{QString(), "Не задано одно из значений.",
-                                         "Введенное значение не является числом.",
-                                         "Задан нулевой диапазон значений.", "Значение находится вне диапазона."};
+        static const QStringList allowed = [] {
+            QStringList texts;
+            for (auto problem : {tarnela::InputProblem::None, tarnela::InputProblem::Empty,
+                                 tarnela::InputProblem::NotNumber, tarnela::InputProblem::ZeroRange,
+                                 tarnela::InputProblem::OutOfRange})
+                texts << FromView(tarnela::ProblemMessage(problem));
+            return texts;
+        }();
         if (!allowed.contains(statusNow) && !statusNow.startsWith(QStringLiteral("Вставка отменена: ")))
             return "status text " + Shorten(statusNow);
         if (statusNow != status) return "status text " + Shorten(statusNow) + ", expected " + Shorten(status);

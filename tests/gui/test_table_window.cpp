@@ -287,8 +287,8 @@ private slots:
         QTest::addColumn<QString>("message");  // "" when it fits
         QTest::newRow("fits into the corner") << 198 << 198 << "1\t2\n3\t4\n" << "";
         QTest::newRow("empty edge beyond") << 199 << 199 << "1\t\t\n\t\n" << "";
-        QTest::newRow("one column too far") << 198 << 199 << "1\t2\n3\t4\n" << "Вставка отменена: 2 ячейки не помещаются.";
-        QTest::newRow("a long column") << 0 << 0 << QString("1\n").repeated(201) << "Вставка отменена: 1 ячейка не помещается.";
+        QTest::newRow("one column too far") << 198 << 199 << "1\t2\n3\t4\n" << MisfitText(2);
+        QTest::newRow("a long column") << 0 << 0 << QString("1\n").repeated(201) << MisfitText(1);
     }
     void pasteBeyondTheGrid() {
         QFETCH(int, row);
@@ -479,9 +479,9 @@ private slots:
         QTest::addColumn<QString>("valueCell");  // a value cell to spoil, "" for none
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");      // a query's name, or a cell
-        QTest::newRow("an empty query") << QStringList{"2", ""} << "" << "Не задано одно из значений." << "B";
-        QTest::newRow("a query that is no number") << QStringList{"-", "2"} << "" << "Введенное значение не является числом." << "A";
-        QTest::newRow("far beyond the table") << QStringList{"2", "9"} << "" << "Значение находится вне диапазона." << "B";
+        QTest::newRow("an empty query") << QStringList{"2", ""} << "" << ProblemText(tarnela::InputProblem::Empty) << "B";
+        QTest::newRow("a query that is no number") << QStringList{"-", "2"} << "" << ProblemText(tarnela::InputProblem::NotNumber) << "A";
+        QTest::newRow("far beyond the table") << QStringList{"2", "9"} << "" << ProblemText(tarnela::InputProblem::OutOfRange) << "B";
         QTest::newRow("a picked value that is no number") << QStringList{"1,5", "1,5"} << "C3" << "" << "C3";
         QTest::newRow("a value elsewhere spoilt") << QStringList{"1,5", "1,5"} << "D4" << "ok" << "";
     }
@@ -513,7 +513,7 @@ private slots:
         } else {
             // The culprit value cell: named, selected, and the cell still marked.
             QVERIFY2(Table()->StatusText().contains(focus), qPrintable(Table()->StatusText()));
-            QVERIFY(Table()->StatusText().startsWith("Введенное значение не является числом."));
+            QVERIFY(Table()->StatusText().startsWith(ProblemText(tarnela::InputProblem::NotNumber)));
             const QModelIndex current = Grid()->currentIndex();
             QCOMPARE(QString::fromStdString(tarnela::CellName({current.row(), current.column()})), focus);
             QVERIFY(Grid()->hasFocus());
