@@ -219,7 +219,7 @@ private:
             if (!writeError_ && !StopSignal()) {
                 if (const int error = output_.Write(chunk->out)) {
                     const size_t sent = output_.WrittenBeforeFailure();
-                    cutBytes_ = sent - WholeRowsLength(chunk->out, sent, layout_.csv);
+                    cutBytes_ = sent - WholeRowsLength(chunk->out, sent, layout_.options.csv);
                     writeError_ = error;
                 }
                 rows += chunk->rows;
@@ -298,7 +298,7 @@ std::string DelimiterHint(std::string_view header, const Layout& layout)
     const std::string shown = found == '\t' ? "TAB" : "«" + std::string(1, found) + "»";
     std::string hint = "; похоже, ячейки разделены знаком " + shown + ": такой файл читает "
                        + DelimiterOption(found);
-    if (found == layout.decimalSeparator)
+    if (found == layout.options.decimalSeparator)
         hint += std::string(" --decimal-separator=") + (found == ',' ? '.' : ',');
     return hint;
 }
@@ -313,18 +313,17 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
         messages.Write("tarnela-calc: " + std::string(message) + "\n");
         return BatchResult{BatchEnd::Unusable};
     };
-    Layout layout;
-    layout.def = &GetScheme(options.scheme);
-    layout.decimalSeparator = options.decimalSeparator;
-    layout.csv = options.csv;
-    layout.delimiter = options.csv ? options.delimiter : '\t';
-    layout.headerless = !options.columns.empty();
-    layout.table = options.table;
+    Layout layout(options);
     const char delimiter = layout.delimiter;
+    // Named columns are checked before anything is read.
+    if (layout.Headerless()) {
+        if (std::string message = ResolveColumns(options.columns, layout); !message.empty())
+            return complain(message);
+    }
 
     // A row of queries is answered by a line several times its length; smaller
     // chunks keep each chunk's output as small as in the plain batch.
-    RecordReader reader(input, true, delimiter, layout.table ? 64 * 1024 : 256 * 1024);
+    RecordReader reader(input, true, delimiter, layout.options.table ? 64 * 1024 : 256 * 1024);
     auto readError = [&] {
         return complain("не удаётся прочитать " + Quoted(options.source) + ": "
                         + ErrnoText(reader.Error()));
@@ -334,10 +333,7 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
     if (StopSignal())
         return {BatchEnd::Stopped};
 
-    if (layout.headerless) {
-        if (std::string message = ResolveColumns(options.columns, layout); !message.empty())
-            return complain(message);
-    } else {
+    if (!layout.Headerless()) {
         if (got == RecordReader::Got::Error)
             return readError();
         if (got == RecordReader::Got::End)
@@ -373,7 +369,7 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
             outHeader += delimiter;
             outHeader += column;
         }
-        if (layout.table) {
+        if (layout.options.table) {
             outHeader += delimiter;
             outHeader += kPickedCellColumn;
         }

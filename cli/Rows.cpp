@@ -24,17 +24,17 @@ std::string QueryNames(const SchemeDef& def)
 
 std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout)
 {
-    const std::string where = layout.headerless ? " в --columns" : " в заголовке";
+    const std::string where = layout.Headerless() ? " в --columns" : " в заголовке";
     std::vector<bool> seen(layout.def->operands.size());
     const int firstQuery = static_cast<int>(layout.def->operands.size() - layout.def->ranges.size());
     layout.operandOfColumn.clear();
     for (const std::string& name : names) {
         const int index = OperandIndex(*layout.def, name);
         if (index < 0)
-            return (layout.headerless ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме "
+            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме "
                    + std::string(layout.def->name) + " нет такого операнда";
-        if (layout.table && index < firstQuery)
-            return (layout.headerless ? "имя " : "столбец ") + Quoted(name) + where
+        if (layout.options.table && index < firstQuery)
+            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where
                    + ": узлы и значения берутся из таблицы, задаются только запросы ("
                    + QueryNames(*layout.def) + ")";
         if (seen[index])
@@ -49,7 +49,7 @@ RecordRules BatchRecordRules(const Layout& layout)
 {
     RecordRules rules;
     rules.delimiter = layout.delimiter;
-    rules.quoteInCellIsText = !layout.csv;
+    rules.quoteInCellIsText = !layout.options.csv;
     return rules;
 }
 
@@ -71,7 +71,7 @@ void AppendCsvCell(std::string& out, std::string_view text, char delimiter)
 
 void AppendCell(std::string& out, std::string_view text, const Layout& layout)
 {
-    if (layout.csv) {
+    if (layout.options.csv) {
         AppendCsvCell(out, text, layout.delimiter);
         return;
     }
@@ -91,7 +91,7 @@ RowWriter::RowWriter(const Layout& layout)
 std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string& out)
 {
     const char delimiter = layout_.delimiter;
-    const bool csv = layout_.csv;
+    const bool csv = layout_.options.csv;
     const int* const operandOf = layout_.operandOfColumn.data();
     CellScanner scanner(delimiter, csv);  // for TSV too, quotes send a row to ReadRecord
     scanner.Start(begin, end);
@@ -178,7 +178,7 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
     if (cells > columns_ && extraNonEmpty) {
         char message[192];
         std::snprintf(message, sizeof message,
-                      layout_.headerless
+                      layout_.Headerless()
                           ? "Ячеек в строке больше, чем имён в --columns (%zu > %zu)."
                           : "Ячеек в строке больше, чем столбцов в заголовке (%zu > %zu).",
                       cells, columns_);
@@ -187,32 +187,32 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
     }
     for (std::size_t i = cells; i < columns_; ++i)
         texts_[layout_.operandOfColumn[i]] = {};
-    if (layout_.table) {
+    if (layout_.options.table) {
         AnswerInTable(out);
         return;
     }
     const char delimiter = layout_.delimiter;
     try {
         CalcOutcome outcome = Calculate(layout_.def->scheme, std::span(texts_.data(), texts_.size()),
-                                        layout_.decimalSeparator);
+                                        layout_.options.decimalSeparator);
         // Cells as a spreadsheet shows them ("1 012,00", "10%") are no field
         // texts, but read as cells they are. Every field text reads as itself,
         // so only a row with a problem needs the second look.
         if (outcome.problem != InputProblem::None) [[unlikely]] {
             bool changed = false;
             for (std::size_t i = 0; i < texts_.size(); ++i) {
-                fieldTexts_[i] = CellToFieldText(texts_[i], layout_.decimalSeparator, CellSource::File);
+                fieldTexts_[i] = CellToFieldText(texts_[i], layout_.options.decimalSeparator, CellSource::File);
                 changed |= fieldTexts_[i] != texts_[i];
             }
             if (changed) {
                 std::vector<std::string_view> read(fieldTexts_.begin(), fieldTexts_.end());
-                outcome = Calculate(layout_.def->scheme, read, layout_.decimalSeparator);
+                outcome = Calculate(layout_.def->scheme, read, layout_.options.decimalSeparator);
             }
         }
         if (outcome.problem == InputProblem::None) {
             out += delimiter;
-            const std::string value = FormatValue(outcome.value, layout_.decimalSeparator);
-            if (layout_.csv)
+            const std::string value = FormatValue(outcome.value, layout_.options.decimalSeparator);
+            if (layout_.options.csv)
                 AppendCsvCell(out, value, delimiter);
             else
                 out += value;
@@ -232,12 +232,12 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
 
 void RowWriter::AnswerInTable(std::string& out)
 {
-    const WholeTable& table = *layout_.table;
+    const WholeTable& table = *layout_.options.table;
     const std::size_t queries = static_cast<std::size_t>(table.Arguments());
     const std::span<const std::string_view> texts(texts_.data() + texts_.size() - queries, queries);
     const char delimiter = layout_.delimiter;
     auto cell = [&](std::string_view text) {
-        if (layout_.csv)
+        if (layout_.options.csv)
             AppendCsvCell(out, text, delimiter);
         else
             out += text;
@@ -246,22 +246,22 @@ void RowWriter::AnswerInTable(std::string& out)
     CalcOutcome outcome;
     out += delimiter;
     try {
-        PickAndCalculate(table, texts, layout_.decimalSeparator, pick, outcome);
+        PickAndCalculate(table, texts, layout_.options.decimalSeparator, pick, outcome);
         // Queries as a spreadsheet shows them, read as cells (as in AppendTail).
         if (outcome.problem != InputProblem::None) [[unlikely]] {
             bool changed = false;
             for (std::size_t i = 0; i < queries; ++i) {
-                fieldTexts_[i] = CellToFieldText(texts[i], layout_.decimalSeparator, CellSource::File);
+                fieldTexts_[i] = CellToFieldText(texts[i], layout_.options.decimalSeparator, CellSource::File);
                 changed |= fieldTexts_[i] != texts[i];
             }
             if (changed) {
                 const std::vector<std::string_view> read(fieldTexts_.begin(),
                                                          fieldTexts_.begin() + queries);
-                PickAndCalculate(table, read, layout_.decimalSeparator, pick, outcome);
+                PickAndCalculate(table, read, layout_.options.decimalSeparator, pick, outcome);
             }
         }
         if (outcome.problem == InputProblem::None) {
-            cell(FormatValue(outcome.value, layout_.decimalSeparator));
+            cell(FormatValue(outcome.value, layout_.options.decimalSeparator));
             out += delimiter;
             out += delimiter;
         } else {
@@ -288,12 +288,12 @@ void RowWriter::AppendMessage(std::string_view message, std::string& out) const
 {
     out += layout_.delimiter;
     out += layout_.delimiter;
-    if (layout_.csv)
+    if (layout_.options.csv)
         AppendCsvCell(out, message, layout_.delimiter);
     else
         out += message;
     out += layout_.delimiter;
-    if (layout_.table)  // no cell picked
+    if (layout_.options.table)  // no cell picked
         out += layout_.delimiter;
     out += '\n';
 }

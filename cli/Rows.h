@@ -2,8 +2,8 @@
 // result, the message and the operand, in TSV or CSV.
 #pragma once
 
+#include "BatchOptions.h"
 #include "Schemes.h"
-#include "WholeTable.h"
 #include "SpreadsheetCell.h"
 
 #include <string>
@@ -12,14 +12,19 @@
 
 namespace tarnela::cli {
 
+// A batch's options with what they resolve to.
 struct Layout {
-    const SchemeDef* def = nullptr;
-    std::vector<int> operandOfColumn;  // the operand of each input column
-    char decimalSeparator = ',';
-    bool csv = false;
-    char delimiter = '\t';
-    bool headerless = false;  // the columns came from --columns
-    const WholeTable* table = nullptr;  // --table: the columns are queries, one more output cell
+    explicit Layout(const BatchOptions& given)
+        : options(given), def(&GetScheme(given.scheme)), delimiter(given.csv ? given.delimiter : '\t')
+    {
+    }
+    // The columns came from --columns: no header line in or out.
+    bool Headerless() const { return !options.columns.empty(); }
+
+    BatchOptions options;
+    const SchemeDef* def;
+    char delimiter;                    // between cells, in and out: TAB in TSV
+    std::vector<int> operandOfColumn;  // the operand of each input column (ResolveColumns)
 };
 
 // "AA, A, BB, B": the query operands of a scheme.

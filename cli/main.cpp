@@ -2,6 +2,7 @@
 // the arguments or a TSV or CSV batch. Every rule (reading, checking, evaluating,
 // formatting, messages) comes from the engine.
 #include "Batch.h"
+#include "BatchOptions.h"
 #include "Explain.h"
 #include "FormatSettings.h"
 #include "Functions.h"
@@ -12,6 +13,7 @@
 #include "TableFile.h"
 #include "WholeTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -52,6 +54,166 @@ std::string SchemeNames(std::string_view lastJoint)
     _exit(kExitUsage);
 }
 
+// What the arguments ask for. The options of a batch go straight into the
+// batch's own options; the rest is settled once every argument is read.
+struct Command {
+    BatchOptions batch;
+    bool isBatch = false;                 // --tsv or --csv
+    std::optional<char> separator;        // --decimal-separator; else the locale's
+    std::optional<char> csvDelimiter;     // --csv=D; else the separator's usual one
+    std::optional<std::string> table;     // --table: the file
+    std::optional<std::string_view> scheme;
+    std::vector<std::string_view> rest;   // NAME=TEXT, or the batch's source
+    bool explain = false;                 // --explain
+};
+
+enum class Takes { Nothing, Value, OptionalValue };
+
+// One option of tarnela-calc: how it is written, what it does to the command,
+// and what --help says of it. Adding an option is adding a row to kOptions.
+struct Option {
+    std::string_view name;     // "--csv"
+    Takes takes;
+    std::string_view value;    // the value's name in the help: "--csv[=D]"
+    std::string_view summary;  // its line in the list of options; '\n' starts another
+    std::string_view details;  // a paragraph of its own in the help, or empty
+    void (*apply)(Command& command, std::string_view value);
+    bool first = false;        // answered before any other argument is looked at
+    std::string_view alias = {};
+};
+
+std::string HelpText();
+
+// The CSV cell delimiter: TAB, or a character usable as a decimal separator
+// that no quoted cell can begin with.
+bool UsableDelimiter(std::string_view text)
+{
+    if (text.size() != 1)
+        return false;
+    return text[0] == '\t' || (IsUsableDecimalSeparator(text) && text[0] != '"');
+}
+
+void StartBatch(Command& command, bool csv)
+{
+    if (command.isBatch)
+        UsageError("параметры --tsv и --csv задаются один раз и не вместе");
+    command.isBatch = true;
+    command.batch.csv = csv;
+}
+
+const Option kOptions[] = {
+    {"--decimal-separator", Takes::Value, "C",
+     "десятичный разделитель для чтения и вывода\n(по умолчанию — разделитель локали)", {},
+     [](Command& command, std::string_view value) {
+         if (!IsUsableDecimalSeparator(value))
+             UsageError("недопустимый десятичный разделитель " + Quoted(value)
+                        + ": нужен один знак препинания ASCII, например «,» или «.»");
+         command.separator = value[0];
+     }},
+    {"--tsv", Takes::Nothing, {}, "пакетный расчёт: TSV из ФАЙЛА или stdin",
+     "пакетный расчёт из ФАЙЛА или stdin («-» или без ФАЙЛА). Первая\n"
+     "строка — имена операндов через TAB, каждая следующая — тексты полей\n"
+     "через TAB (недостающие ячейки пусты). Каждая строка выводится в stdout\n"
+     "как есть, с тремя столбцами в конце: V (результат), Сообщение и Операнд.\n"
+     "Пустые ячейки после последнего столбца (и в заголовке) не считаются.\n"
+     "Текст — UTF-8 или UTF-16 с меткой порядка байтов; вывод — UTF-8.\n"
+     "Строка длиннее 1 МиБ (1048576 байт вместе с концом строки) не\n"
+     "читается: вместо неё выводится строка с сообщением, и расчёт идёт\n"
+     "дальше. Ячейка, которая начинается с кавычки, читается как в CSV (TAB\n"
+     "и концы строк в кавычках — часть ячейки); кавычка внутри ячейки —\n"
+     "просто знак.\n",
+     [](Command& command, std::string_view) { StartBatch(command, false); }},
+    {"--csv", Takes::OptionalValue, "D", "пакетный расчёт: CSV с разделителем ячеек D",
+     "то же в CSV, как его пишут электронные таблицы: ячейки через D\n"
+     "(по умолчанию «;», если десятичный разделитель «,», иначе «,»), по желанию\n"
+     "в двойных кавычках (\"\" — кавычка внутри; D и концы строк в кавычках —\n"
+     "часть ячейки), концы строк LF или CRLF, возможна метка BOM. D может\n"
+     "совпадать с десятичным разделителем: число с ним тогда должно быть\n"
+     "в кавычках, как его и пишут таблицы. Вывод — в том же виде, в кавычках\n"
+     "только ячейки, которым они нужны.\n"
+     "\n"
+     "Ячейки читаются так, как их показывает таблица: пробелы (и неразрывные)\n"
+     "между группами по три цифры отбрасываются («1 012,00» — это 1012),\n"
+     "как и точка перед десятичной запятой («1.012,5»); «10,00%» — это 0,1;\n"
+     "минус «−» — это «-». Кавычка, не закрытая до конца входа или в пределах\n"
+     "1 МиБ (или закрытая строками ниже, но с текстом после неё): строка, где\n"
+     "она открыта, получает сообщение «Кавычка в ячейке N не закрыта.»,\n"
+     "и чтение продолжается со следующей строки.\n",
+     [](Command& command, std::string_view value) {
+         StartBatch(command, true);
+         if (value.data() == nullptr)  // --csv without '='
+             return;
+         if (!UsableDelimiter(value))
+             UsageError("недопустимый разделитель ячеек CSV " + Quoted(value)
+                        + ": нужен TAB или один знак препинания ASCII, кроме кавычки");
+         command.csvDelimiter = value[0];
+     }},
+    {"--columns", Takes::Value, "ИМЯ,...", "столбцы входа без строки заголовка",
+     "у входа нет строки заголовка, столбцы — эти операнды;\n"
+     "у вывода заголовка тоже нет. Так вход можно делить по строкам на части,\n"
+     "считать их порознь (например, GNU parallel --pipe) и склеить вывод.\n",
+     [](Command& command, std::string_view list) {
+         std::vector<std::string>& columns = command.batch.columns;
+         for (size_t comma; (comma = list.find(',')) != list.npos; list.remove_prefix(comma + 1))
+             columns.emplace_back(list.substr(0, comma));
+         columns.emplace_back(list);
+     }},
+    {"--table", Takes::Value, "ТАБЛИЦА", "целая таблица справочника",
+     "узлы и значения берутся из целой таблицы справочника,\n"
+     "разложенной, как поля схемы, с любым числом узлов (не меньше двух) по каждому\n"
+     "аргументу; задаются только запросы (A, B, AA, BB, какие есть в схеме). Для\n"
+     "каждого запроса выбирается ячейка: по каждому аргументу первый в порядке\n"
+     "таблицы промежуток между соседними узлами, в котором лежит запрос, а вне\n"
+     "таблицы — ближайший крайний; она считается так, как если бы её тексты были\n"
+     "введены в поля. В пакетном расчёте у вывода ещё столбец «Ячейка» с выбранными\n"
+     "узлами. ТАБЛИЦА с именем на «.csv» читается как CSV (разделитель ячеек — как\n"
+     "у --csv), иначе как TSV; не больше 64 МиБ. Неверная таблица отвергается до\n"
+     "любого расчёта (код 2) с именем ячейки: A1 — первая ячейка первой строки.\n",
+     [](Command& command, std::string_view path) {
+         if (path.empty())
+             UsageError("в --table= не указан файл таблицы");
+         command.table.emplace(path);
+     }},
+    {"--explain", Takes::Nothing, {},
+     "вместо одного результата — весь расчёт: каждая\nлинейная интерполяция с её числами, последней\n"
+     "строкой V = результат; на пакетный расчёт\nне влияет (столбцов не добавляет)",
+     {},
+     // The worked calculation instead of the bare result; a batch keeps its
+     // one row per row.
+     [](Command& command, std::string_view) { command.explain = true; }},
+    {"--help", Takes::Nothing, {}, "эта справка", {},
+     [](Command&, std::string_view) {
+         WriteOut(HelpText());
+         _exit(0);
+     },
+     true, "-h"},
+    {"--version", Takes::Nothing, {}, "версия программы", {},
+     [](Command&, std::string_view) {
+         WriteOut("tarnela-calc " TARNELA_VERSION "\n");
+         _exit(0);
+     },
+     true},
+};
+
+// "--csv[=D]", "--table=ТАБЛИЦА": the option as the help writes it.
+std::string Spelled(const Option& option)
+{
+    std::string text(option.name);
+    if (option.takes == Takes::Value)
+        text.append("=").append(option.value);
+    else if (option.takes == Takes::OptionalValue)
+        text.append("[=").append(option.value).append("]");
+    return text;
+}
+
+// Characters, not bytes, for lining up the help's columns.
+std::size_t Width(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 std::string HelpText()
 {
     std::string text =
@@ -82,62 +244,30 @@ std::string HelpText()
         "Операнд, не заданный в аргументах, считается пустым полем.\n"
         "\n"
         "Один расчёт: результат выводится в stdout. Ошибка ввода выводится\n"
-        "в stderr как «ИМЯ: СООБЩЕНИЕ», ошибка вычисления — своим сообщением.\n"
-        "\n"
-        "--tsv: пакетный расчёт из ФАЙЛА или stdin («-» или без ФАЙЛА). Первая\n"
-        "строка — имена операндов через TAB, каждая следующая — тексты полей\n"
-        "через TAB (недостающие ячейки пусты). Каждая строка выводится в stdout\n"
-        "как есть, с тремя столбцами в конце: V (результат), Сообщение и Операнд.\n"
-        "Пустые ячейки после последнего столбца (и в заголовке) не считаются.\n"
-        "Текст — UTF-8 или UTF-16 с меткой порядка байтов; вывод — UTF-8.\n"
-        "Строка длиннее 1 МиБ (1048576 байт вместе с концом строки) не\n"
-        "читается: вместо неё выводится строка с сообщением, и расчёт идёт\n"
-        "дальше. Ячейка, которая начинается с кавычки, читается как в CSV (TAB\n"
-        "и концы строк в кавычках — часть ячейки); кавычка внутри ячейки —\n"
-        "просто знак.\n"
-        "\n"
-        "--csv[=D]: то же в CSV, как его пишут электронные таблицы: ячейки через D\n"
-        "(по умолчанию «;», если десятичный разделитель «,», иначе «,»), по желанию\n"
-        "в двойных кавычках (\"\" — кавычка внутри; D и концы строк в кавычках —\n"
-        "часть ячейки), концы строк LF или CRLF, возможна метка BOM. D может\n"
-        "совпадать с десятичным разделителем: число с ним тогда должно быть\n"
-        "в кавычках, как его и пишут таблицы. Вывод — в том же виде, в кавычках\n"
-        "только ячейки, которым они нужны.\n"
-        "\n"
-        "Ячейки читаются так, как их показывает таблица: пробелы (и неразрывные)\n"
-        "между группами по три цифры отбрасываются («1 012,00» — это 1012),\n"
-        "как и точка перед десятичной запятой («1.012,5»); «10,00%» — это 0,1;\n"
-        "минус «−» — это «-». Кавычка, не закрытая до конца входа или в пределах\n"
-        "1 МиБ (или закрытая строками ниже, но с текстом после неё): строка, где\n"
-        "она открыта, получает сообщение «Кавычка в ячейке N не закрыта.»,\n"
-        "и чтение продолжается со следующей строки.\n"
-        "\n"
-        "--columns=ИМЯ,ИМЯ,...: у входа нет строки заголовка, столбцы — эти операнды;\n"
-        "у вывода заголовка тоже нет. Так вход можно делить по строкам на части,\n"
-        "считать их порознь (например, GNU parallel --pipe) и склеить вывод.\n"
-        "\n"
-        "--table=ТАБЛИЦА: узлы и значения берутся из целой таблицы справочника,\n"
-        "разложенной, как поля схемы, с любым числом узлов (не меньше двух) по каждому\n"
-        "аргументу; задаются только запросы (A, B, AA, BB, какие есть в схеме). Для\n"
-        "каждого запроса выбирается ячейка: по каждому аргументу первый в порядке\n"
-        "таблицы промежуток между соседними узлами, в котором лежит запрос, а вне\n"
-        "таблицы — ближайший крайний; она считается так, как если бы её тексты были\n"
-        "введены в поля. В пакетном расчёте у вывода ещё столбец «Ячейка» с выбранными\n"
-        "узлами. ТАБЛИЦА с именем на «.csv» читается как CSV (разделитель ячеек — как\n"
-        "у --csv), иначе как TSV; не больше 64 МиБ. Неверная таблица отвергается до\n"
-        "любого расчёта (код 2) с именем ячейки: A1 — первая ячейка первой строки.\n"
-        "\n"
-        "Параметры:\n"
-        "  --decimal-separator=C  десятичный разделитель для чтения и вывода\n"
-        "                         (по умолчанию — разделитель локали)\n"
-        "  --columns=ИМЯ,...      столбцы входа без строки заголовка\n"
-        "  --table=ТАБЛИЦА        целая таблица справочника\n"
-        "  --explain              вместо одного результата — весь расчёт: каждая\n"
-        "                         линейная интерполяция с её числами, последней\n"
-        "                         строкой V = результат; на пакетный расчёт\n"
-        "                         не влияет (столбцов не добавляет)\n"
-        "  --help                 эта справка\n"
-        "  --version              версия программы\n"
+        "в stderr как «ИМЯ: СООБЩЕНИЕ», ошибка вычисления — своим сообщением.\n";
+    for (const Option& option : kOptions) {
+        if (!option.details.empty())
+            text.append("\n").append(Spelled(option)).append(": ").append(option.details);
+    }
+    text += "\nПараметры:\n";
+    constexpr std::size_t kSummaryColumn = 25;
+    for (const Option& option : kOptions) {
+        std::string spelled = Spelled(option);
+        if (!option.alias.empty())
+            spelled = std::string(option.alias) + ", " + spelled;
+        std::string line = "  " + spelled;
+        line.append(Width(line) + 2 > kSummaryColumn ? 2 : kSummaryColumn - Width(line), ' ');
+        for (std::string_view summary = option.summary;;) {
+            const std::size_t end = summary.find('\n');
+            line.append(summary.substr(0, end)).append("\n");
+            if (end == summary.npos)
+                break;
+            summary.remove_prefix(end + 1);
+            line.append(kSummaryColumn, ' ');
+        }
+        text += line;
+    }
+    text +=
         "\n"
         "Коды завершения: 0 — результат получен (в пакетном режиме — все строки\n"
         "обработаны), 1 — ошибка ввода, 2 — ошибка вызова или файла,\n"
@@ -150,91 +280,60 @@ std::string HelpText()
     return text;
 }
 
-// The CSV cell delimiter: TAB, or a character usable as a decimal separator
-// that no quoted cell can begin with.
-bool UsableDelimiter(std::string_view text)
+// The row of kOptions that arg is, with its value (a null view when the
+// option is written without '='); a usage error when there is none.
+std::pair<const Option*, std::string_view> FindOption(std::string_view arg)
 {
-    if (text.size() != 1)
-        return false;
-    return text[0] == '\t' || (IsUsableDecimalSeparator(text) && text[0] != '"');
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    for (const Option& option : kOptions) {
+        if (name != option.name && (option.alias.empty() || arg != option.alias))
+            continue;
+        if (eq == arg.npos) {
+            if (option.takes == Takes::Value)
+                UsageError("у параметра " + std::string(option.name) + " нет значения: "
+                           + Spelled(option));
+            return {&option, {}};
+        }
+        if (option.takes != Takes::Nothing)
+            return {&option, arg.substr(eq + 1)};
+    }
+    UsageError("неизвестный параметр " + Quoted(arg));
 }
 
-struct Arguments {
-    std::optional<char> separator;
-    bool tsv = false;
-    bool csv = false;
-    std::optional<char> delimiter;
-    std::optional<std::vector<std::string>> columns;
-    std::optional<std::string_view> scheme;
-    std::optional<std::string> table;
-    std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
-    bool explain = false;
-};
-
-Arguments Parse(int argc, char** argv)
+bool IsOption(std::string_view arg)
 {
-    Arguments args;
+    return arg.starts_with("-") && arg != "-";
+}
+
+Command Parse(int argc, char** argv)
+{
+    Command command;
+    // --help and --version answer whatever else the arguments hold.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            WriteOut(HelpText());
-            _exit(0);
-        }
-        if (arg == "--version") {
-            WriteOut("tarnela-calc " TARNELA_VERSION "\n");
-            _exit(0);
+        for (const Option& option : kOptions) {
+            if (option.first && (arg == option.name || arg == option.alias))
+                option.apply(command, {});
         }
     }
+    bool given[std::size(kOptions)] = {};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        constexpr std::string_view kSeparatorOption = "--decimal-separator=";
-        if (arg.starts_with(kSeparatorOption)) {
-            const std::string_view value = arg.substr(kSeparatorOption.size());
-            if (args.separator)
-                UsageError("параметр --decimal-separator задан дважды");
-            if (!IsUsableDecimalSeparator(value))
-                UsageError("недопустимый десятичный разделитель " + Quoted(value)
-                           + ": нужен один знак препинания ASCII, например «,» или «.»");
-            args.separator = value[0];
-        } else if (arg == "--tsv" || arg == "--csv" || arg.starts_with("--csv=")) {
-            if (args.tsv || args.csv)
-                UsageError("параметры --tsv и --csv задаются один раз и не вместе");
-            args.tsv = arg == "--tsv";
-            args.csv = !args.tsv;
-            if (arg.starts_with("--csv=")) {
-                const std::string_view value = arg.substr(6);
-                if (!UsableDelimiter(value))
-                    UsageError("недопустимый разделитель ячеек CSV " + Quoted(value)
-                               + ": нужен TAB или один знак препинания ASCII, кроме кавычки");
-                args.delimiter = value[0];
-            }
-        } else if (arg.starts_with("--columns=")) {
-            if (args.columns)
-                UsageError("параметр --columns задан дважды");
-            args.columns.emplace();
-            std::string_view list = arg.substr(10);
-            for (size_t comma; (comma = list.find(',')) != list.npos; list.remove_prefix(comma + 1))
-                args.columns->emplace_back(list.substr(0, comma));
-            args.columns->emplace_back(list);
-        } else if (arg.starts_with("--table=")) {
-            if (args.table)
-                UsageError("параметр --table задан дважды");
-            args.table.emplace(arg.substr(8));
-            if (args.table->empty())
-                UsageError("в --table= не указан файл таблицы");
-        } else if (arg == "--explain") {
-            // The worked calculation instead of the bare result; a batch keeps
-            // its one row per row.
-            args.explain = true;
-        } else if (arg.starts_with("-") && arg != "-") {
-            UsageError("неизвестный параметр " + Quoted(arg));
-        } else if (!args.scheme) {
-            args.scheme = arg;
+        if (IsOption(arg)) {
+            const auto [option, value] = FindOption(arg);
+            bool& seen = given[option - kOptions];
+            if (seen)
+                UsageError("параметр " + std::string(option->name) + " задан дважды");
+            seen = true;
+            option->apply(command, value);
+        } else if (!command.scheme) {
+            command.scheme = arg;
         } else {
-            args.rest.push_back(arg);
+            command.rest.push_back(arg);
         }
     }
-    return args;
+    return command;
 }
 
 // The texts of NAME=TEXT arguments, in the reading order (absent operands
@@ -314,38 +413,14 @@ int RunTableOne(const SchemeDef& def, const WholeTable& table,
     });
 }
 
-// The CSV delimiter of --csv[=D] for this decimal separator.
-char CsvDelimiter(const Arguments& args, char separator)
+// Runs the batch the command describes, its options complete.
+int RunBatchCommand(const Command& command)
 {
-    // Spreadsheets in decimal-comma locales separate cells with ';'.
-    // The delimiter may equal the decimal separator: spreadsheets then put
-    // every number that holds it in quotes.
-    return args.delimiter.value_or(separator == ',' ? ';' : ',');
-}
-
-int RunBatchCommand(const Arguments& args, Scheme scheme, char separator, const WholeTable* table)
-{
-    const std::vector<std::string_view>& rest = args.rest;
+    const std::vector<std::string_view>& rest = command.rest;
     if (rest.size() > 1)
         UsageError("лишний аргумент " + Quoted(rest[1]));
-    BatchOptions options;
-    options.scheme = scheme;
-    options.decimalSeparator = separator;
-    options.csv = args.csv;
-    options.table = table;
-    if (args.csv)
-        options.delimiter = CsvDelimiter(args, separator);
-    if (args.columns) {
-        options.columns = *args.columns;
-        Layout layout;
-        layout.def = &GetScheme(scheme);
-        layout.table = table;
-        layout.headerless = true;
-        if (const std::string message = ResolveColumns(options.columns, layout); !message.empty())
-            UsageError(message);
-    }
     if (rest.empty() || rest[0] == "-")
-        return RunBatchOnFd(options, STDIN_FILENO);
+        return RunBatchOnFd(command.batch, STDIN_FILENO);
     const std::string path(rest[0]);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -353,8 +428,9 @@ int RunBatchCommand(const Arguments& args, Scheme scheme, char separator, const 
         Complain("не удаётся открыть " + Quoted(path) + ": " + ErrnoText(error));
         return kExitUsage;
     }
+    BatchOptions options = command.batch;
     options.source = path;
-    const int status = RunBatchOnFd(options, fd);
+    const int status = RunBatchOnFd(std::move(options), fd);
     ::close(fd);
     return status;
 }
@@ -370,34 +446,44 @@ int main(int argc, char** argv)
     // write error, instead of the default SIGXFSZ killing the program unheard.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    const Arguments args = Parse(argc, argv);
-    if (!args.scheme)
+    Command command = Parse(argc, argv);
+    if (!command.scheme)
         UsageError("не указана схема (" + SchemeNames(" или ") + ")");
-    const std::optional<Scheme> scheme = SchemeFromName(*args.scheme);
+    const std::optional<Scheme> scheme = SchemeFromName(*command.scheme);
     if (!scheme)
-        UsageError("неизвестная схема " + Quoted(*args.scheme)
+        UsageError("неизвестная схема " + Quoted(*command.scheme)
                    + "; допустимы " + SchemeNames(", "));
-    const char separator = args.separator ? *args.separator : DecimalSeparator();
-
-    if (args.columns && !args.tsv && !args.csv)
+    if (!command.batch.columns.empty() && !command.isBatch)
         UsageError("параметр --columns задаётся только с --tsv или --csv");
+
+    BatchOptions& options = command.batch;
+    options.scheme = *scheme;
+    options.decimalSeparator = command.separator ? *command.separator : DecimalSeparator();
+    // Spreadsheets in decimal-comma locales separate cells with ';'. The
+    // delimiter may equal the decimal separator: spreadsheets then put every
+    // number that holds it in quotes.
+    const char csvDelimiter = command.csvDelimiter.value_or(options.decimalSeparator == ',' ? ';' : ',');
+    if (options.csv)
+        options.delimiter = csvDelimiter;
     std::optional<WholeTable> table;
-    if (args.table) {
-        TableFileOptions options;
-        options.scheme = *scheme;
-        options.decimalSeparator = separator;
-        if (IsCsvTableName(*args.table))
-            options.csvDelimiter = CsvDelimiter(args, separator);
+    if (command.table) {
+        TableFileOptions tableOptions;
+        tableOptions.scheme = *scheme;
+        tableOptions.decimalSeparator = options.decimalSeparator;
+        if (IsCsvTableName(*command.table))
+            tableOptions.csvDelimiter = csvDelimiter;
         std::string message;
-        table = LoadTableFile(*args.table, options, message);
+        table = LoadTableFile(*command.table, tableOptions, message);
         if (!table) {
             Complain(message);
             return kExitUsage;
         }
+        options.table = &*table;
     }
-    if (args.tsv || args.csv)
-        return RunBatchCommand(args, *scheme, separator, table ? &*table : nullptr);
+    if (command.isBatch)
+        return RunBatchCommand(command);
+    const char separator = options.decimalSeparator;
     if (table)
-        return RunTableOne(GetScheme(*scheme), *table, args.rest, separator, args.explain);
-    return RunOne(GetScheme(*scheme), args.rest, separator, args.explain);
+        return RunTableOne(GetScheme(*scheme), *table, command.rest, separator, command.explain);
+    return RunOne(GetScheme(*scheme), command.rest, separator, command.explain);
 }

@@ -1,4 +1,5 @@
-// The result text. The fast digit path against the exact one, the text made
+// The result text. The fast digit path against the exact one and against the
+// plain reference implementation (verify/FormatReference.h), the text made
 // only of what the formats write, with no more significant digits than the
 // band shows, and read back within the band's precision: half a unit in the
 // last significant place.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Convert.h"
+#include "FormatReference.h"
 #include "FormatValueDetail.h"
 #include "FuzzSupport.h"
 #include "Functions.h"
@@ -35,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string exact = tarnela::detail::FormatValueExact(value, separator);
     if (text != exact) fuzz::Fail("fast path differs from exact path", where + " vs " + exact);
+    const std::string reference = tarnela::reference::Text(value, separator);
+    if (text != reference) fuzz::Fail("differs from the reference", where + " vs " + reference);
 
-    const float m = std::fabs(value);
-    const int precision = m >= 10000 ? 7 : m >= 1000 ? 5 : m >= 10 ? 4 : 3;
+    const int precision = tarnela::reference::BandOf(value).precision;
     // Significant digits shown: those of the mantissa, leading zeros aside.
     int shown = 0;
     bool leading = true;

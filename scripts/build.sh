@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds the project (Release) into build/.
+# Installs what is missing and builds the project into build/ (the "release"
+# preset: Release, with the benchmarks and the verifier).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/configure.sh release
 cmake --build build -j"$(nproc)"

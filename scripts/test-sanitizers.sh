@@ -41,23 +41,15 @@ export TSAN_OPTIONS="$common:second_deadlock_stack=1:log_path=$reports/tsan"
 status=0
 
 # The build itself runs sanitized tools (the icon renderer), so the options
-# above are in force from here on.
-asan_flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
-# The window monkey takes a shorter walk here: its long walks are the normal
-# build's, this one looks for memory faults on the same paths.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNELA_MONKEY_STEPS=1000 -DTARNELA_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$asan_flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# above are in force from here on. The "asan" preset's window monkey takes a
+# shorter walk: its long walks are the normal build's, this one looks for
+# memory faults on the same paths.
+scripts/configure.sh asan
 cmake --build build-asan -j"$jobs"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
 
-tsan_flags="-O1 -g -fno-omit-frame-pointer -fsanitize=thread"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DTARNELA_BUILD_GUI=OFF -DTARNELA_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$tsan_flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+scripts/configure.sh tsan
 cmake --build build-tsan -j"$jobs" --target tarnela-calc batch_tests
 echo "== ThreadSanitizer: tarnela-calc's tests"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^(cli|BatchPieces)\.' || status=1

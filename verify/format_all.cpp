@@ -1,8 +1,6 @@
 // Every finite single, two checks:
 //  1. FormatValue against a second, deliberately plain implementation of the
-//     result text: the exact decimal expansion of the value (std::to_chars of
-//     the widened value with more digits than any single needs), then the
-//     bands, the two roundings and the notations applied to that string.
+//     result text (FormatReference.h, which the format fuzz target shares).
 //  2. "Enough digits, read back": the shortest round-trip text and the
 //     9-significant-digit text of the value, with the comma as separator,
 //     read back as a field is read (ReadValue) must give the same bits.
@@ -25,131 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "FormatReference.h"
 #include "Functions.h"
 #include "Schemes.h"
 
 namespace {
 
 constexpr char kSeparator = ',';
-
-// ---- The reference text -------------------------------------------------
-
-struct Digits {
-    std::string d;  // significant digits, no leading zeros; empty for zero
-    int e = 0;      // value = 0.d * 10^e
-};
-
-// The exact decimal expansion, as far as its 19th significant digit (all the
-// rules look at). A single has at most 112 significant digits, so 120
-// decimals of scientific notation leave nothing to round. Most values are
-// done with 20 digits, correctly rounded: that rounding can only have changed
-// the first 19 if it carried, which leaves a '0' in the 20th place (as does a
-// shorter expansion); only then is the whole expansion written out.
-Digits ExactDigits(float m)
-{
-    Digits r;
-    if (m == 0) return r;
-    char buf[160];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(m),
-                             std::chars_format::scientific, 19);
-    if (buf[20] == '0')  // "d.ddd...": the 20th digit is at index 20
-        res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(m),
-                            std::chars_format::scientific, 120);
-    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-    std::size_t ePos = s.find('e');
-    r.d += s[0];
-    r.d += s.substr(2, 18);  // 19 digits in all
-    r.e = std::atoi(std::string(s.substr(ePos + 1)).c_str()) + 1;
-    while (!r.d.empty() && r.d.back() == '0') r.d.pop_back();
-    return r;
-}
-
-// Keeps n digits, rounding on the digit after them: 5 or more rounds the
-// magnitude up. Trailing zeros go.
-Digits RoundTo(Digits v, int n)
-{
-    if (static_cast<int>(v.d.size()) > n) {
-        bool up = v.d[static_cast<std::size_t>(n)] >= '5';
-        v.d.resize(static_cast<std::size_t>(n));
-        if (up) {
-            int i = n - 1;
-            while (i >= 0 && v.d[static_cast<std::size_t>(i)] == '9') v.d[static_cast<std::size_t>(i--)] = '0';
-            if (i >= 0) {
-                ++v.d[static_cast<std::size_t>(i)];
-            } else {
-                v.d.insert(v.d.begin(), '1');
-                v.d.pop_back();
-                ++v.e;
-            }
-        }
-    }
-    while (!v.d.empty() && v.d.back() == '0') v.d.pop_back();
-    return v;
-}
-
-std::string General(const Digits& v, int precision, int digits)
-{
-    const int k = static_cast<int>(v.d.size());
-    const int e = v.e;
-    if (k == 0) return "0";
-    std::string s;
-    if (e >= -3 && e <= precision) {
-        if (e > 0) {
-            if (k <= e) {
-                s = v.d + std::string(static_cast<std::size_t>(e - k), '0');
-            } else {
-                s = v.d.substr(0, static_cast<std::size_t>(e)) + kSeparator + v.d.substr(static_cast<std::size_t>(e));
-            }
-        } else {
-            s = std::string("0") + kSeparator + std::string(static_cast<std::size_t>(-e), '0') + v.d;
-        }
-        return s;
-    }
-    s = v.d.substr(0, 1);
-    if (k > 1) s += kSeparator + v.d.substr(1);
-    s += 'E';
-    if (e - 1 < 0) s += '-';
-    std::string power = std::to_string(std::abs(e - 1));
-    if (digits <= 4 && static_cast<int>(power.size()) < digits)
-        power.insert(0, static_cast<std::size_t>(digits) - power.size(), '0');
-    return s + power;
-}
-
-std::string Fixed(const Digits& v, int precision, int digits)
-{
-    if (v.e > precision) return General(v, precision, digits);
-    const int k = static_cast<int>(v.d.size());
-    const int e = k == 0 ? 0 : v.e;
-    std::string s;
-    if (e > 0) {
-        s = v.d.substr(0, static_cast<std::size_t>(std::min(e, k))) +
-            std::string(static_cast<std::size_t>(std::max(0, e - k)), '0');
-    } else {
-        s = "0";
-    }
-    if (digits > 0) {
-        s += kSeparator;
-        for (int i = e; i < e + digits; ++i) s += (i >= 0 && i < k) ? v.d[static_cast<std::size_t>(i)] : '0';
-    }
-    return s;
-}
-
-std::string Reference(float value)
-{
-    const float m = value < 0 ? -value : value;
-    const bool fixed = m >= 10000.0f;
-    const int precision = fixed ? 7 : m >= 1000.0f ? 5 : m >= 10.0f ? 4 : 3;
-    const int digits = fixed ? 0 : precision;
-
-    Digits v = RoundTo(ExactDigits(m), 18);
-    if (!v.d.empty()) {
-        int keep = precision;
-        if (fixed && v.e + digits < keep) keep = v.e + digits;
-        v = RoundTo(v, keep);
-    }
-    std::string text = fixed ? Fixed(v, precision, digits) : General(v, precision, digits);
-    return (value < 0 && !v.d.empty() ? "-" : "") + text;
-}
 
 // ---- Read back ----------------------------------------------------------
 
@@ -199,7 +79,7 @@ void Work(Totals& t, std::uint64_t begin, std::uint64_t end, std::uint64_t strid
         std::memcpy(&value, &bits, 4);
         ++checked;
         const std::string got = tarnela::FormatValue(value, kSeparator);
-        const std::string want = Reference(value);
+        const std::string want = tarnela::reference::Text(value, kSeparator);
         if (got != want) {
             ++formatBad;
             Report(t, "FormatValue", bits, got, want);
@@ -233,7 +113,7 @@ bool ReferenceKnowsItsExamples()
     };
     bool ok = true;
     for (const auto& e : examples) {
-        const std::string text = Reference(e.value);
+        const std::string text = tarnela::reference::Text(e.value, kSeparator);
         if (text != e.text) {
             std::printf("reference gives \"%s\" for %.9g, not \"%s\"\n", text.c_str(), e.value, e.text);
             ok = false;

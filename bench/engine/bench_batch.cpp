@@ -80,9 +80,10 @@ const std::string& Tsv22()
 
 Layout Layout22()
 {
-    Layout layout;
-    layout.def = &GetScheme(Scheme::S22);
-    layout.decimalSeparator = '.';
+    BatchOptions options;
+    options.scheme = Scheme::S22;
+    options.decimalSeparator = '.';
+    Layout layout(options);
     for (int i = 0; i < static_cast<int>(kOperands); ++i)
         layout.operandOfColumn.push_back(i);
     return layout;

@@ -193,10 +193,11 @@ std::string QueriesTsv()
 
 Layout TableLayout()
 {
-    Layout layout;
-    layout.def = &GetScheme(Scheme::S22);
-    layout.decimalSeparator = '.';
-    layout.table = &Table();
+    BatchOptions options;
+    options.scheme = Scheme::S22;
+    options.decimalSeparator = '.';
+    options.table = &Table();
+    Layout layout(options);
     for (int i = 24; i < 28; ++i)
         layout.operandOfColumn.push_back(i);
     return layout;

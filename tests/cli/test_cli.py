@@ -263,6 +263,9 @@ class Usage(unittest.TestCase):
             (["1-0", "--tsv", "--columns=A,A1_1,A"], "«A»"),
             (["1-0", "--tsv", "--columns=A,"], "«»"),
             (["1-0", "--tsv", "--columns=A", "--columns=V1"], "--columns"),
+            (["1-0", "--tsv", "--columns"], "--columns=ИМЯ"),         # a value is needed
+            (["1-0", "--tsv", "--tsv"], "--tsv"),
+            (["1-0", "--tsv=x"], "«--tsv=x»"),                        # takes no value
         ]
         for args, culprit in cases:
             with self.subTest(args=args):
@@ -280,6 +283,19 @@ class Usage(unittest.TestCase):
         for scheme, operands in OPERANDS.items():
             self.assertIn(f"{scheme}  {' '.join(operands)}\n", help_text)
         self.assertIn("--decimal-separator=C", help_text)
+        # Every option the help lists is one the parser takes, written as shown.
+        listed = re.search(r"\nПараметры:\n((?:  .*\n)+)", help_text)
+        self.assertIsNotNone(listed, help_text)
+        spelled = [re.split(r"\s{2,}", line.strip())[0] for line in listed.group(1).splitlines()
+                   if line.startswith("  -")]
+        options = [o.replace("[", "").replace("]", "") for s in spelled for o in s.split(", ")]
+        self.assertTrue({"--decimal-separator=C", "--tsv", "--csv=D", "--columns=ИМЯ,...",
+                         "--table=ТАБЛИЦА", "--help", "--version"} <= set(options), options)
+        for option in options:
+            with self.subTest(option=option):
+                r = run([option])
+                self.assertNotIn("неизвестный параметр", text(r.stderr))
+                self.assertNotIn("нет значения", text(r.stderr))
         r = run(["1-0", "A=x", "--version"])
         self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
                          (0, "tarnela-calc 1.0.0.0\n", ""))

@@ -3,10 +3,12 @@
 # without Qt, and tarnela, the window) into a scratch folder and checks their
 # control fields, their dependencies (from dpkg-shlibdeps and what the window
 # loads at run time) and their contents; then unpacks them and runs the
-# calculator from its own package alone.
-#   check_deb.sh <build dir> <app id> <version> <print_version tool>
+# calculator from its own package alone. The last argument tells how the build
+# links tarnela-calc's C++ run-time: "static" (the release build) or "shared"
+# (a sanitizer build).
+#   check_deb.sh <build dir> <app id> <version> <print_version tool> static|shared
 set -euo pipefail
-build=$1 id=$2 version=$3 print_version=$4
+build=$1 id=$2 version=$3 print_version=$4 calc_runtime=$5
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,11 +32,22 @@ for deb in "$window" "$calc"; do
 done
 versioned() { echo "$1" | grep -Eq "(^|, )${2//+/\\+} \(>= [^)]+\)(,|$)"; }
 
-# tarnela-calc: the C and C++ run-time libraries, nothing else (no Qt).
+# tarnela-calc: the C library, and the C++ one only when it is not linked in;
+# nothing else (no Qt).
 depends=$(field "$calc" Depends)
 echo "tarnela-calc Depends: $depends"
-for lib in libc6 libstdc++6; do
+case $calc_runtime in
+  static) required=(libc6) absent=(libstdc++6 libgcc-s1) ;;
+  shared) required=(libc6 libstdc++6) absent=() ;;
+  *) fail "the last argument must be static or shared, not '$calc_runtime'" ;;
+esac
+for lib in "${required[@]}"; do
   versioned "$depends" "$lib" || fail "tarnela-calc: Depends lacks a versioned $lib"
+done
+for lib in "${absent[@]}"; do
+  if echo "$depends" | grep -Eq "(^|, )${lib//+/\\+}( |,|$)"; then
+    fail "tarnela-calc links $lib in, yet depends on it"
+  fi
 done
 others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1|lib[a-z]*san[0-9]*' || true)
 # (A sanitized build also links the sanitizers' runtimes: those are allowed.)
@@ -62,11 +75,13 @@ done
 echo "$depends" | grep -Eq '(^|, )qt6-translations-l10n(,|$| )' || fail "Depends lacks qt6-translations-l10n"
 
 files() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$'; }
-[ "$(files "$calc")" = ./usr/bin/tarnela-calc ] || fail "tarnela-calc holds: $(files "$calc")"
+[ "$(files "$calc" | tr '\n' ' ')" = "./usr/bin/tarnela-calc ./usr/share/doc/tarnela-calc/copyright " ] \
+  || fail "tarnela-calc holds: $(files "$calc")"
 contents=$(files "$window")
 for f in ./usr/bin/tarnela \
          ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
-         ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/icons/hicolor/48x48/apps/$id.png; do
+         ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/icons/hicolor/48x48/apps/$id.png \
+         ./usr/share/doc/tarnela/copyright; do
   echo "$contents" | grep -qx "$f" || fail "the package tarnela lacks $f"
 done
 echo "$contents" | grep -qx ./usr/bin/tarnela-calc && fail "both packages hold tarnela-calc"
@@ -99,5 +114,8 @@ for lib in $loaded; do
   owner=$(owner_of "$lib")
   echo "tarnela-calc loads $lib ($owner)"
   echo "$calc_depends" | grep -qx "$owner" || fail "tarnela-calc loads $lib from ${owner:-no package}, not a dependency"
+  if [ "$calc_runtime" = static ]; then
+    case $(basename "$lib") in libstdc++.so*|libgcc_s.so*) fail "tarnela-calc loads $lib, which it should link in" ;; esac
+  fi
 done
 echo "packages OK"
