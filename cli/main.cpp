@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "Functions.h"
 #include "Output.h"
+#include "Records.h"
 #include "Rows.h"
 #include "Schemes.h"
 #include "SysUtils.h"
@@ -117,7 +118,7 @@ const Option kOptions[] = {
      "как есть, с тремя столбцами в конце: V (результат), Сообщение и Операнд.\n"
      "Пустые ячейки после последнего столбца (и в заголовке) не считаются.\n"
      "Текст — UTF-8 или UTF-16 с меткой порядка байтов; вывод — UTF-8.\n"
-     "Строка длиннее 1 МиБ (1048576 байт вместе с концом строки) не\n"
+     "@OVERLONG@ не\n"
      "читается: вместо неё выводится строка с сообщением, и расчёт идёт\n"
      "дальше. Ячейка, которая начинается с кавычки, читается как в CSV (TAB\n"
      "и концы строк в кавычках — часть ячейки); кавычка внутри ячейки —\n"
@@ -136,7 +137,7 @@ const Option kOptions[] = {
      "между группами по три цифры отбрасываются («1 012,00» — это 1012),\n"
      "как и точка перед десятичной запятой («1.012,5»); «10,00%» — это 0,1;\n"
      "минус «−» — это «-». Кавычка, не закрытая до конца входа или в пределах\n"
-     "1 МиБ (или закрытая строками ниже, но с текстом после неё): строка, где\n"
+     "@LIMIT@ (или закрытая строками ниже, но с текстом после неё): строка, где\n"
      "она открыта, получает сообщение «Кавычка в ячейке N не закрыта.»,\n"
      "и чтение продолжается со следующей строки.\n",
      [](Command& command, std::string_view value) {
@@ -214,6 +215,18 @@ std::size_t Width(std::string_view text)
     }));
 }
 
+// A help paragraph with the record limit named as the batch's messages name it.
+std::string WithLimit(std::string_view details)
+{
+    std::string text(details);
+    for (const auto& [mark, name] : {std::pair<std::string_view, std::string>{"@OVERLONG@", OverlongRecordText()},
+                                     {"@LIMIT@", RecordLimitName()}}) {
+        for (std::size_t at; (at = text.find(mark)) != text.npos;)
+            text.replace(at, mark.size(), name);
+    }
+    return text;
+}
+
 std::string HelpText()
 {
     std::string text =
@@ -247,7 +260,7 @@ std::string HelpText()
         "в stderr как «ИМЯ: СООБЩЕНИЕ», ошибка вычисления — своим сообщением.\n";
     for (const Option& option : kOptions) {
         if (!option.details.empty())
-            text.append("\n").append(Spelled(option)).append(": ").append(option.details);
+            text.append("\n").append(Spelled(option)).append(": ").append(WithLimit(option.details));
     }
     text += "\nПараметры:\n";
     constexpr std::size_t kSummaryColumn = 25;
