@@ -272,8 +272,10 @@ QLineEdit* TfMain::FieldNamed(QStringView objectName) {
 
 TfMain::~TfMain() = default;
 
+QFont FormLookFont() { return FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize); }
+
 void ApplyFormLook(QWidget& form) {
-    form.setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
+    form.setFont(FormLookFont());
     QPalette window = form.palette();
     window.setColor(QPalette::Window, QColor(ml::kWindowColour));
     window.setColor(QPalette::Button, QColor(ml::kWindowColour));

@@ -12,6 +12,7 @@
 
 #include "Schemes.h"
 
+class QFont;
 class QLineEdit;
 class QLabel;
 class QFrame;
@@ -31,6 +32,8 @@ class TfTable;
 // The font and colours of the program's own windows; set before a form's
 // controls are made, which then take them as they are.
 void ApplyFormLook(QWidget& form);
+// The font alone.
+QFont FormLookFont();
 
 class TfMain : public QMainWindow {
     Q_OBJECT

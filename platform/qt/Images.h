@@ -18,5 +18,8 @@ QImage ReadPng(const QString& fileName);
 
 // An icon made of PNG files, one per size.
 QIcon PngIcon(const QStringList& fileNames);
+// The same, read when it is first drawn or measured rather than now: for
+// pictures that may never be shown.
+QIcon LazyPngIcon(const QStringList& fileNames);
 
 }  // namespace tarnela
