@@ -23,6 +23,7 @@ if [ "$mode" = time ]; then
 else
   script=(bench/startup/startup_instructions.py "$build" "${2:-3}")
 fi
-# The locale is Qt's to read (a glibc locale need not be installed).
+# The locale is Qt's to read (a glibc locale need not be installed); LANG
+# alone, as LC_ALL would make the shell scripts on the way warn.
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-  env LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb python3 "${script[@]}"
+  env -u LC_ALL -u LC_NUMERIC LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb python3 "${script[@]}"
