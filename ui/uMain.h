@@ -15,7 +15,6 @@
 class QFont;
 class QLineEdit;
 class QLabel;
-class QFrame;
 class QKeyEvent;
 
 namespace tarnela {
@@ -123,9 +122,9 @@ private:
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
     tarnela::NumericFieldInput* fieldInput_ = nullptr;
-    QFrame* toolBarTopEdge_ = nullptr;
-    QFrame* toolBarBottomEdge_ = nullptr;
-    QFrame* statusBarEdge_ = nullptr;
+    QWidget* toolBarTopEdge_ = nullptr;
+    QWidget* toolBarBottomEdge_ = nullptr;
+    QWidget* statusBarEdge_ = nullptr;
     struct PanelState {
         QWidget* panel = nullptr;  // until first used
         std::vector<QLineEdit*> operands;  // in the reading order
