@@ -3,9 +3,10 @@
 
 namespace tarnela {
 
-// Sets the application's title, icon and style, then creates the main window fMain
-// and after it the hidden About window fAbout (which reads the version data
-// now). Needs the application object.
+// Sets the application's title and style, then creates the main window fMain
+// and after it the hidden About window fAbout over it (which reads the version
+// data now and makes its controls when first shown). The window icon is set
+// once fMain has drawn its first frame. Needs the application object.
 void StartUp();
 
 }  // namespace tarnela

@@ -14,24 +14,80 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-#include <algorithm>
-#include <cmath>
 #include <QPixmap>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 using namespace tarnela;
 
-TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
-    : QDialog(parent), ui(std::make_unique<Ui::AboutBoxMy>())
+namespace {
+
+// The product name, version and description from the version data of
+// `exeName`; all three empty without version data.
+struct VersionTexts {
+    QString product, version, description;
+};
+
+VersionTexts ReadVersionTexts(const QString& exeName)
 {
+    std::uint32_t handle = 0;
+    const std::uint32_t size = GetFileVersionInfoSize(exeName, &handle);
+    if (size == 0)
+        return {};
+    QByteArray block(qsizetype(size), '\0');
+    if (!GetFileVersionInfo(exeName, handle, size, block.data()))
+        return {};
+    const void* translation = nullptr;  // the first (language, code page) pair
+    std::uint32_t len = 0;
+    if (!VerQueryValue(block.constData(), size, QStringLiteral("\\VarFileInfo\\Translation"), &translation, &len)
+        || len < 4)
+        return {};
+    // The string `entry` of the first translation's table; empty when absent.
+    auto query = [&](const char* entry) {
+        const void* value = nullptr;
+        std::uint32_t valueLen = 0;
+        if (!VerQueryValue(block.constData(), size, StringFileInfoPath(translation, entry), &value, &valueLen))
+            return QString();
+        return VersionString(value, valueLen);
+    };
+    return {query("ProductName"), query("FileVersion"), query("FileDescription")};
+}
+
+}  // namespace
+
+TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(420, 184);
+    const VersionTexts texts = ReadVersionTexts(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
+    fProduct = texts.product;
+    fVersion = texts.version;
+    fDescription = texts.description;
+}
+
+TAboutBoxMy::~TAboutBoxMy() = default;
+
+void TAboutBoxMy::setVisible(bool visible)
+{
+    if (visible)
+        MakeControls();
+    QDialog::setVisible(visible);
+}
+
+void TAboutBoxMy::MakeControls()
+{
+    if (ui)
+        return;
     // The form's font, MS Sans Serif where installed, 11 pixels high; every
     // label takes it, the three captions in bold. Set before the controls
     // exist, so that they are made with it rather than changed to it.
     setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
+    ui = std::make_unique<Ui::AboutBoxMy>();
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(420, 184);
 
     // Bevels: a sunken line along one edge of their box.
     ui->Bevel1->setShape(TBevel::Shape::LeftLine);
@@ -48,64 +104,37 @@ TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName)
 
     connect(ui->bOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    FormCreate(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
+    ui->labProduct->setText(fProduct);
+    ui->labVersion->setText(fVersion);
+    ui->labDescription->setText(fDescription);
     for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->labProduct, ui->labVersion})
         l->adjustSize();
+    ShowEmblem();
+    ShowWebSite();
+    ShowEmail();
 }
 
-TAboutBoxMy::~TAboutBoxMy() = default;
-
-// Fills the three value labels from the version data; without version data
-// they stay empty.
-void TAboutBoxMy::FormCreate(const QString& exeName)
+void TAboutBoxMy::SetEmblem(const QString& pngFile)
 {
-    ui->labProduct->clear();
-    ui->labVersion->clear();
-    ui->labDescription->clear();
-
-    fSize = GetFileVersionInfoSize(exeName, &fHandle);
-    if (fSize == 0)
-        return;
-    fBlock.resize(qsizetype(fSize));
-    if (!GetFileVersionInfo(exeName, fHandle, fSize, fBlock.data()))
-        return;
-    std::uint32_t len = 0;
-    if (!VerQueryValue(fBlock.constData(), fSize, QStringLiteral("\\VarFileInfo\\Translation"),
-                       &fTranslation, &len)
-        || len < 4) {
-        fTranslation = nullptr;
-        return;
-    }
-    ui->labProduct->setText(QueryString("ProductName"));
-    ui->labVersion->setText(QueryString("FileVersion"));
-    ui->labDescription->setText(QueryString("FileDescription"));
-}
-
-// The string `entry` of the first translation's table; empty when absent.
-QString TAboutBoxMy::QueryString(const char* entry)
-{
-    fQuery = StringFileInfoPath(fTranslation, entry);
-    fValue = nullptr;
-    fLen = 0;
-    if (!VerQueryValue(fBlock.constData(), fSize, fQuery, &fValue, &fLen))
-        return QString();
-    return VersionString(fValue, fLen);
+    fEmblem = pngFile;
+    if (ui)
+        ShowEmblem();
 }
 
 // The emblem comes drawn to the size of its box and, as name@2x.png, to twice
 // that; other pixel ratios scale the larger one.
-void TAboutBoxMy::SetEmblem(const QString& pngFile)
+void TAboutBoxMy::ShowEmblem()
 {
     const qreal dpr = devicePixelRatioF();
     const QSize size = ui->Image1->size() * dpr;
     QImage image;
     if (dpr > 1) {
-        QString large = pngFile;
+        QString large = fEmblem;
         large.insert(large.endsWith(QLatin1String(".png")) ? large.size() - 4 : large.size(),
                      QLatin1String("@2x"));
         image = ReadPng(large);
     }
-    if (image.isNull()) image = ReadPng(pngFile);
+    if (image.isNull()) image = ReadPng(fEmblem);
     if (image.isNull()) {
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -119,14 +148,28 @@ void TAboutBoxMy::SetEmblem(const QString& pngFile)
 
 void TAboutBoxMy::SetWebSite(const QString& host)
 {
-    ui->Label4->setText(host);
-    ui->Label4->adjustSize();
+    fHost = host;
     fWebSite = host.isEmpty() ? QUrl() : QUrl(QStringLiteral("http://%1/").arg(host));
+    if (ui)
+        ShowWebSite();
+}
+
+void TAboutBoxMy::ShowWebSite()
+{
+    ui->Label4->setText(fHost);
+    ui->Label4->adjustSize();
 }
 
 void TAboutBoxMy::SetEmail(const QString& address)
 {
-    ui->Label5->setText(address);
+    fEmail = address;
+    if (ui)
+        ShowEmail();
+}
+
+void TAboutBoxMy::ShowEmail()
+{
+    ui->Label5->setText(fEmail);
     ui->Label5->adjustSize();
 }
 
@@ -194,13 +237,13 @@ void TAboutBoxMy::showEvent(QShowEvent* event)
 void TAboutBoxMy::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange && ui)
         ColourLink();
 }
 
 bool TAboutBoxMy::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->Label4) {
+    if (ui && watched == ui->Label4) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease: {
             const auto* me = static_cast<QMouseEvent*>(event);

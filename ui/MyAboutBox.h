@@ -9,7 +9,6 @@
 #include <QPalette>
 #include <QString>
 #include <QUrl>
-#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -26,7 +25,9 @@ double ContrastRatio(QColor a, QColor b);
 QColor ReadableLinkColour(const QPalette& palette);
 
 // The controls carry the form's names (labProduct, Label4, bOK, ...) as
-// object names too.
+// object names too. They are made when the box is first shown: a program that
+// creates its box at start-up pays for reading the version data then, and for
+// the controls and their fonts only when the box is first opened.
 class TAboutBoxMy : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +35,10 @@ public:
     // when empty) once, now.
     explicit TAboutBoxMy(QWidget* parent = nullptr, const QString& exeName = QString());
     ~TAboutBoxMy() override;
+
+    // Makes the controls unless they exist; showing the box does it first.
+    void MakeControls();
+    void setVisible(bool visible) override;
 
     // Shows the box modally; returns QDialog::Accepted for OK, Rejected for
     // Escape or the close button.
@@ -48,9 +53,9 @@ public:
     void SetEmail(const QString& address);
 
 protected:
+    // Null until the controls are made.
     std::unique_ptr<Ui::AboutBoxMy> ui;
 
-    void FormCreate(const QString& exeName);
     // Opens the web site, or says why it cannot.
     void Label4Click();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,18 +63,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The version data, kept for the box's whole life.
-    const void* fTranslation = nullptr;  // first (language, code page) pair
-    std::uint32_t fHandle = 0;
-    std::uint32_t fSize = 0;
-    QByteArray fBlock;
-    const void* fValue = nullptr;  // result of the last query
-    std::uint32_t fLen = 0;
-    QString fQuery;  // the last query path
-
+    // What the controls show, kept until they are made.
+    QString fProduct, fVersion, fDescription;
+    QString fEmblem, fHost, fEmail;
     QUrl fWebSite;
 
-    QString QueryString(const char* entry);
+    void ShowEmblem();
+    void ShowWebSite();
+    void ShowEmail();
     // The link's colours, from the palette and the focus.
     void ColourLink();
 };

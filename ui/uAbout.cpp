@@ -1,10 +1,6 @@
 #include "uAbout.h"
 
-#include "uMain.h"
-
-#include <QGuiApplication>
 #include <QShowEvent>
-#include <QWindow>
 
 #include "Centring.h"
 
@@ -20,29 +16,24 @@ using tarnela::OuterRect;
 
 TfAbout* fAbout = nullptr;
 
+// A parent makes the window transient for it (on X11, WM_TRANSIENT_FOR names
+// the parent rather than the program as a whole): window managers then
+// minimise and restore the two together, so that the parent never stays
+// blocked by a modal window out of sight.
 TfAbout::TfAbout(QWidget* parent, const QString& exeName) : TAboutBoxMy(parent, exeName)
 {
     SetEmblem(QStringLiteral(":/about/emblem.png"));
     SetWebSite(QStringLiteral(TARNELA_MAKER_HOST));
     SetEmail(QStringLiteral(TARNELA_MAKER_EMAIL));
-    // On X11, transient for the main window (WM_TRANSIENT_FOR) rather than
-    // for the program as a whole: window managers then minimise and restore
-    // the two together, so that the main window never stays blocked by a
-    // modal window out of sight.
-    if (fMain && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        fMain->winId();
-        create();
-        windowHandle()->setTransientParent(fMain->windowHandle());
-    }
 }
 
-// Centres the window over the main window, outer sizes of both; the halves
-// are whole numbers, truncated as integer division does.
+// Centres the window over its parent, outer sizes of both; the halves are
+// whole numbers, truncated as integer division does.
 void TfAbout::FormShow()
 {
-    if (!fMain)
+    if (!parentWidget())
         return;
-    CentreOver(this, [] { return fMain ? OuterRect(fMain) : QRect(); });
+    CentreOver(this, [this] { return parentWidget() ? OuterRect(parentWidget()->window()) : QRect(); });
 }
 
 void TfAbout::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 // The program's About window: the reusable About box with this program's
-// emblem and maker, centred over the main window each time it is shown.
+// emblem and maker, centred over its parent (the main window) each time it is
+// shown.
 #pragma once
 
 #include "MyAboutBox.h"
@@ -10,7 +11,7 @@ public:
     explicit TfAbout(QWidget* parent = nullptr, const QString& exeName = QString());
 
     // When the window is showing but minimised (a window manager may offer
-    // that even to a modal window): shows it again, active, over the main window.
+    // that even to a modal window): shows it again, active, over its parent.
     void RestoreOverMainWindow();
 
 protected:

@@ -11,12 +11,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFont>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -312,8 +312,10 @@ const PastePanel& TfMain::PanelFields(const QLineEdit* field) const {
 
 TfMain::~TfMain() = default;
 
+QFont FormLookFont() { return FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize); }
+
 void ApplyFormLook(QWidget& form) {
-    form.setFont(FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize));
+    form.setFont(FormLookFont());
     QPalette window = form.palette();
     window.setColor(QPalette::Window, QColor(ml::kWindowColour));
     window.setColor(QPalette::Button, QColor(ml::kWindowColour));
@@ -322,21 +324,33 @@ void ApplyFormLook(QWidget& form) {
     form.setPalette(window);
 }
 
+namespace {
+// A one-pixel line in the edge colour across the middle of its box, the very
+// stroke a plain horizontal frame draws (the same at every scale).
+class EdgeLine : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(ml::kEdgeColour), 1));
+        const int y = height() / 2;
+        painter.drawLine(QPoint(0, y), QPoint(width(), y));
+    }
+};
+}  // namespace
+
 void TfMain::ApplyLook() {
     // Drop-down menus are windows of their own and do not inherit the font.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>()) menu->setFont(font());
     ui->ClientArea->setAutoFillBackground(true);
 
-    // Edges above and below the toolbar and above the status bar: plain
-    // one-pixel frames (a style sheet would cost start-up time for three lines).
-    QPalette edge = palette();
-    edge.setColor(QPalette::WindowText, QColor(ml::kEdgeColour));
-    for (QFrame** line : {&toolBarTopEdge_, &toolBarBottomEdge_, &statusBarEdge_}) {
-        *line = new QFrame(ui->ClientArea);
-        (*line)->setFrameShape(QFrame::HLine);
-        (*line)->setFrameShadow(QFrame::Plain);
-        (*line)->setPalette(edge);
-    }
+    // Edges above and below the toolbar and above the status bar: one-pixel
+    // lines in the edge colour (a style sheet would cost start-up time for
+    // three lines, a styled frame a pass through the style each).
+    for (QWidget** line : {&toolBarTopEdge_, &toolBarBottomEdge_, &statusBarEdge_})
+        *line = new EdgeLine(ui->ClientArea);
 }
 
 bool TfMain::event(QEvent* event) {
@@ -377,7 +391,7 @@ void TfMain::SetClientSize(int width, int height) {
     toolBarTopEdge_->setGeometry(0, 0, width, 1);
     toolBarBottomEdge_->setGeometry(0, ml::kToolBarHeight - 1, width, 1);
     statusBarEdge_->setGeometry(0, height - ml::kStatusBarHeight, width, 1);
-    for (QFrame* line : {toolBarTopEdge_, toolBarBottomEdge_, statusBarEdge_}) line->raise();
+    for (QWidget* line : {toolBarTopEdge_, toolBarBottomEdge_, statusBarEdge_}) line->raise();
     int menuHeight = menuBar()->heightForWidth(width);
     if (menuHeight < 0) menuHeight = menuBar()->sizeHint().height();
     setFixedSize(width, height + menuHeight);

@@ -13,9 +13,9 @@
 #include "BlockPaste.h"
 #include "Schemes.h"
 
+class QFont;
 class QLineEdit;
 class QLabel;
-class QFrame;
 class QKeyEvent;
 
 namespace tarnela {
@@ -31,6 +31,8 @@ class TfTable;
 // The font and colours of the program's own windows; set before a form's
 // controls are made, which then take them as they are.
 void ApplyFormLook(QWidget& form);
+// The font alone.
+QFont FormLookFont();
 
 class TfMain : public QMainWindow {
     Q_OBJECT
@@ -117,9 +119,9 @@ private:
     std::unique_ptr<Ui::TfMain> ui;
     QLabel* labStatus = nullptr;
     tarnela::NumericFieldInput* fieldInput_ = nullptr;
-    QFrame* toolBarTopEdge_ = nullptr;
-    QFrame* toolBarBottomEdge_ = nullptr;
-    QFrame* statusBarEdge_ = nullptr;
+    QWidget* toolBarTopEdge_ = nullptr;
+    QWidget* toolBarBottomEdge_ = nullptr;
+    QWidget* statusBarEdge_ = nullptr;
     // A panel's fields, looked up once when it is made.
     struct PanelState {
         QWidget* panel = nullptr;  // until first used

@@ -1,5 +1,8 @@
 // Start-up probe shared by the two benchmark programs: prints the monotonic
-// clock (nanoseconds) once the first top-level window has been painted.
+// clock (nanoseconds) once the first top-level window has been painted. With
+// PAINT_PROBE_EXIT=1 in the environment the process then ends at once, so
+// that a profiler's totals (callgrind's instruction count) stop at the first
+// frame.
 #pragma once
 
 #include <QCoreApplication>
@@ -8,7 +11,11 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include <unistd.h>
 
 class PaintProbe : public QObject {
 public:
@@ -23,6 +30,9 @@ public:
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 std::printf("painted %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
                 std::fflush(stdout);
+                // No destructors, no event loop: what follows the frame is not counted.
+                if (const char* end = std::getenv("PAINT_PROBE_EXIT"); end && std::strcmp(end, "1") == 0)
+                    _exit(0);
             });
         }
         return false;

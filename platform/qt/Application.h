@@ -34,9 +34,12 @@ public:
     void SetTitle(const QString& title);
 
     // Creates a form owned by the application; the first one is the main form.
+    // A form with a parent window is a window of its own all the same; forms
+    // are destroyed in the reverse order of their creation, so a parent
+    // outlives the forms made after it.
     template <class Form>
-    void CreateForm(Form*& reference) {
-        auto form = std::make_unique<Form>();
+    void CreateForm(Form*& reference, QWidget* parent = nullptr) {
+        auto form = std::make_unique<Form>(parent);
         reference = form.get();
         if (!mainForm_) mainForm_ = form.get();
         forms_.push_back(std::move(form));

@@ -12,14 +12,15 @@
 namespace tarnela {
 
 namespace {
+// Read when first drawn: every toolbar asks for its extension button's
+// picture when it is made, though the button shows only when the toolbar is
+// too short for its buttons.
 QIcon QtImages(const char* name, std::initializer_list<int> sizes) {
-    QIcon icon;
-    for (int size : sizes) {
-        const QImage image = ReadPng(
+    QStringList files;
+    for (int size : sizes)
+        files.append(
             QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(size));
-        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return LazyPngIcon(files);
 }
 }  // namespace
 

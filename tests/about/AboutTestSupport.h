@@ -5,9 +5,13 @@
 #include <QPushButton>
 #include <QWidget>
 
-// The text of the label named `name` in `form`; fails loudly if there is none.
-inline QString Text(const QWidget& form, const char* name)
+#include "MyAboutBox.h"
+
+// The text of the label named `name` in `form`, its controls made first (a box
+// makes them when first shown); fails loudly if there is none.
+inline QString Text(TAboutBoxMy& form, const char* name)
 {
+    form.MakeControls();
     const auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
 }

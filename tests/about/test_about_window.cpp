@@ -39,7 +39,9 @@ int WhileModal(const std::function<void()>& show, const std::function<void()>& w
     QTimer::singleShot(0, fAbout, [&] {
         ran = true;
         QVERIFY(fAbout->isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(fAbout));
+        // Not qWaitForWindowActive: a window transient for the active main
+        // window already counts as active to it before it has the focus.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(fAbout));
         whileShown();
     });
     show();
@@ -76,7 +78,13 @@ private slots:
         QVERIFY(fAbout);
         QCOMPARE(Application->MainForm(), static_cast<QWidget*>(fMain));
         QVERIFY(!fAbout->isVisible());
-        // The icon is drawn, not just named.
+        // The About window is over the main window; its controls are made
+        // when it is first shown, not at start-up.
+        QCOMPARE(fAbout->parentWidget(), static_cast<QWidget*>(fMain));
+        QVERIFY(!fAbout->findChild<QLabel*>("labProduct"));
+        // The icon is set once the main window has drawn its first frame; it
+        // is drawn, not just named.
+        QTRY_VERIFY(!Application->windowIcon().isNull());
         const QImage icon = Application->windowIcon().pixmap(48, 48).toImage();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixelColor(24, 24).alpha(), 255);
@@ -94,6 +102,7 @@ private slots:
 
     void form()
     {
+        fAbout->MakeControls();
         QCOMPARE(fAbout->windowTitle(), QString("О программе"));
         QCOMPARE(fAbout->size(), QSize(420, 184));
         QCOMPARE(fAbout->minimumSize(), fAbout->maximumSize());
@@ -141,6 +150,7 @@ private slots:
     }
     void controlPlaces()
     {
+        fAbout->MakeControls();
         QFETCH(QString, name);
         QFETCH(QRect, rect);
         auto* w = fAbout->findChild<QWidget*>(name);
@@ -156,6 +166,7 @@ private slots:
     // box, the window or a neighbour.
     void textsAreNotClipped()
     {
+        fAbout->MakeControls();
         const QRect client(QPoint(0, 0), fAbout->size());
         std::vector<QLabel*> texts;
         for (auto* label : fAbout->findChildren<QLabel*>())
@@ -322,6 +333,7 @@ private slots:
     }
     void linkReadsOnAnyPalette()
     {
+        fAbout->MakeControls();
         QFETCH(QColor, window);
         QFETCH(QColor, link);
         // The desktop's colours, as a theme hands them to the window.
