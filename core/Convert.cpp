@@ -354,6 +354,14 @@ detail::ShortRead detail::ReadShortSingle(std::string_view text, char decimalSep
     return ReadShort(text, decimalSeparator, value);
 }
 
+std::size_t detail::ReadShortSingles(const std::string_view* texts, std::size_t count,
+                                     char decimalSeparator, float* values) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (ReadShort(texts[i], decimalSeparator, values[i]) != ShortRead::Taken) [[unlikely]]
+            return i;
+    return count;
+}
+
 namespace {
 // Out of line, so that the short reading needs no registers saved.
 [[gnu::noinline, gnu::cold]] float ReadSingleGeneral(std::string_view text, char decimalSeparator,

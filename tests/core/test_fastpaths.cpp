@@ -383,5 +383,50 @@ TEST(FastPaths, TakenOnABatchRowCountedWhenHandedBack)
     EXPECT_EQ(tFastPathFallbacks.readTie, before.readTie + 1);
 }
 
+// A row's fields are read in one loop that stops at a field it hands back; the
+// general reading takes that field in its turn and the loop goes on after it,
+// so the first problem in the reading order is still the one reported.
+TEST(FastPaths, RowReadingGoesOnAfterAHandedBackField)
+{
+    const std::vector<std::string_view> row = {
+        "63.94", "78.61", "2.50", "41.94", "22.32", "50.39", "73.65", "101.71",
+        "-471.252", "301.848", "-38.811", "2.134", "187.223", "-79.902", "447.591", "-0.431",
+        "95.003", "-312.766", "6.820", "240.118", "-155.370", "499.998", "-7.005", "61.602",
+        "70.12", "30.55", "40.01", "88.88"};
+    const float expected = Calculate(Scheme::S22, row, '.').value;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::string_view>> texts;
+        InputProblem problem;
+        int operand;
+    };
+    const Case cases[] = {
+        {"handed back first and last", {{0, "63.940000000000000000001"}, {27, "88.8800000000000000000001"}},
+         InputProblem::None, -1},
+        {"a later empty field after a handed-back one", {{5, " 50.39"}, {20, ""}},
+         InputProblem::Empty, 20},
+        {"a later letter after a tie", {{3, "16777217.0"}, {26, "x"}},
+         InputProblem::NotNumber, 26},
+        {"the handed-back field is the problem", {{5, "5O.39"}, {20, ""}},
+         InputProblem::NotNumber, 5},
+        {"empty before any handed-back field", {{1, ""}, {7, "1e39"}}, InputProblem::Empty, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string_view> texts = row;
+        for (const auto& [at, text] : c.texts) texts[at] = text;
+        const CalcOutcome out = Calculate(Scheme::S22, texts, '.');
+        EXPECT_EQ(out.problem, c.problem);
+        EXPECT_EQ(out.operand, c.operand);
+        if (c.problem == InputProblem::None) EXPECT_EQ(Bits(out.value), Bits(expected));
+    }
+    // A field beyond the single range is a fault at its read, before a later
+    // empty field.
+    std::vector<std::string_view> texts = row;
+    texts[7] = "1e39";
+    texts[20] = "";
+    EXPECT_THROW(Calculate(Scheme::S22, texts, '.'), EOverflow);
+}
+
 }  // namespace
 }  // namespace tarnela
