@@ -340,6 +340,33 @@ TEST(FastEvaluation, LeavesEveryFaultToTheX87Path)
     }
 }
 
+// Every input of every scheme is tested for an infinity or a NaN: a row of
+// equal values decides (each step gives its equal values back, whatever the
+// query), and one such value anywhere in it hands the row back.
+TEST(FastEvaluation, HandsBackANonFiniteInputAnywhere)
+{
+    const float specials[] = {std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::bit_cast<float>(0xFF800001u)};  // a signalling NaN
+    for (Scheme scheme : kAllSchemes) {
+        const SchemeDef& def = GetScheme(scheme);
+        const std::vector<float> row(def.operands.size(), 1.5f);
+        float r = 0;
+        ASSERT_TRUE(Fast(scheme, row, r)) << def.name;
+        EXPECT_EQ(r, 1.5f);
+        for (std::size_t at = 0; at < row.size(); ++at) {
+            for (float special : specials) {
+                std::vector<float> v = row;
+                v[at] = special;
+                r = 7;
+                EXPECT_FALSE(Fast(scheme, v, r)) << def.name << " " << def.operands[at];
+                EXPECT_EQ(r, 7);
+            }
+        }
+    }
+}
+
 TEST(FastEvaluation, HandsBackASlopeNearATie)
 {
     // t = (x2 - x1) / (y2 - y1) with x2 - x1 = 1 + 2^-24, a midpoint, and
@@ -418,7 +445,9 @@ TEST(FastPaths, RowReadingGoesOnAfterAHandedBackField)
         const CalcOutcome out = Calculate(Scheme::S22, texts, '.');
         EXPECT_EQ(out.problem, c.problem);
         EXPECT_EQ(out.operand, c.operand);
-        if (c.problem == InputProblem::None) EXPECT_EQ(Bits(out.value), Bits(expected));
+        if (c.problem == InputProblem::None) {
+            EXPECT_EQ(Bits(out.value), Bits(expected));
+        }
     }
     // A field beyond the single range is a fault at its read, before a later
     // empty field.
