@@ -356,9 +356,10 @@ detail::ShortRead detail::ReadShortSingle(std::string_view text, char decimalSep
 
 std::size_t detail::ReadShortSingles(const std::string_view* texts, std::size_t count,
                                      char decimalSeparator, float* values) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (ReadShort(texts[i], decimalSeparator, values[i]) != ShortRead::Taken) [[unlikely]]
-            return i;
+    const std::string_view* const end = texts + count;
+    for (const std::string_view* text = texts; text != end; ++text, ++values)
+        if (ReadShort(*text, decimalSeparator, *values) != ShortRead::Taken) [[unlikely]]
+            return static_cast<std::size_t>(text - texts);
     return count;
 }
 
