@@ -354,6 +354,15 @@ detail::ShortRead detail::ReadShortSingle(std::string_view text, char decimalSep
     return ReadShort(text, decimalSeparator, value);
 }
 
+std::size_t detail::ReadShortSingles(const std::string_view* texts, std::size_t count,
+                                     char decimalSeparator, float* values) {
+    const std::string_view* const end = texts + count;
+    for (const std::string_view* text = texts; text != end; ++text, ++values)
+        if (ReadShort(*text, decimalSeparator, *values) != ShortRead::Taken) [[unlikely]]
+            return static_cast<std::size_t>(text - texts);
+    return count;
+}
+
 namespace {
 // Out of line, so that the short reading needs no registers saved.
 [[gnu::noinline, gnu::cold]] float ReadSingleGeneral(std::string_view text, char decimalSeparator,

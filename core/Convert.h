@@ -2,6 +2,7 @@
 // converted exactly (correctly rounded) to extended precision.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tarnela {
@@ -34,6 +35,13 @@ enum class ShortRead { Taken, NotShort, Tie };
 // or its double value is a single-precision tie): value is untouched and only
 // the general reading can tell. Inside an fpenv::Scope.
 ShortRead ReadShortSingle(std::string_view text, char decimalSeparator, float& value);
+
+// ReadShortSingle over texts[0, count) in order, each Taken value into
+// values[i], up to the first text it does not take: returns that text's index
+// (count when it takes them all). A row's fields in one loop, with the
+// reading's constants and registers set up once. Inside an fpenv::Scope.
+std::size_t ReadShortSingles(const std::string_view* texts, std::size_t count,
+                             char decimalSeparator, float* values);
 
 // ToSingle(ParseDecimalInScope(...)) (EOverflow beyond the single range), the
 // short reading first; isNumber as there. Inside an fpenv::Scope.

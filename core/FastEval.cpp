@@ -31,6 +31,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "FpEnv.h"
 
@@ -102,11 +103,20 @@ bool Decides(double q)
            Nested20(B, BB, c4, c3, c2, c1, B2, B1, BB2, BB1, out);
 }
 
-bool AllFinite(const float* v, std::size_t n)
+// No infinity or NaN among v[0, N): an exponent of all ones carries into the
+// sign bit when one more unit is added to it. On the bits, N fixed, so that
+// the loop becomes a few vector operations.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool AllFinite(const float* v)
 {
-    bool finite = true;
-    for (std::size_t i = 0; i < n; ++i) finite &= std::isfinite(v[i]);
-    return finite;
+    constexpr std::uint32_t kExponent = 0x7F800000, kUnit = 0x00800000;
+    std::uint32_t carried = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        carried |= (bits & kExponent) + kUnit;
+    }
+    return (carried & 0x80000000) == 0;
 }
 
 }  // namespace
@@ -114,28 +124,32 @@ bool AllFinite(const float* v, std::size_t n)
 bool FastEvaluateInScope(Scheme scheme, const float* v, float& result)
 {
     // Beyond the inputs only finite values arise: a step is decided only when
-    // its result is a finite single.
-    if (!AllFinite(v, GetScheme(scheme).operands.size())) return false;
+    // its result is a finite single. Each case tests its scheme's inputs.
     bool decided = false;
     float r = 0;
     switch (scheme) {
         case Scheme::S10:
+            if (!AllFinite<5>(v)) return false;
             decided = Step(v[4], v[3], v[2], v[1], v[0], r);
             break;
         case Scheme::S11: {
+            if (!AllFinite<10>(v)) return false;
             float c1, c2;
             decided = Step(v[8], v[6], v[4], v[1], v[0], c1) &&
                       Step(v[8], v[7], v[5], v[1], v[0], c2) && Step(v[9], c2, c1, v[3], v[2], r);
             break;
         }
         case Scheme::S20:
+            if (!AllFinite<10>(v)) return false;
             decided = Nested20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0], r);
             break;
         case Scheme::S21:
+            if (!AllFinite<17>(v)) return false;
             decided = Nested21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7],
                                v[6], v[5], v[4], v[3], v[2], v[1], v[0], r);
             break;
         case Scheme::S22: {
+            if (!AllFinite<28>(v)) return false;
             float r12, r34;
             decided = Nested21(v[27], v[26], v[25], v[15], v[14], v[13], v[12], v[11], v[10], v[9],
                                v[8], v[7], v[6], v[5], v[4], v[3], v[2], r12) &&

@@ -211,8 +211,13 @@ CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
         throw std::invalid_argument("Calculate: wrong number of field texts");
     fpenv::Scope env;  // once for the whole row
 
+    // The short reading takes the fields in one loop; a field it does not
+    // take goes the whole way, in its turn, and the loop goes on after it.
     float values[kMaxOperands];
-    for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t count = texts.size();
+    for (std::size_t i = 0;; ++i) {
+        i += detail::ReadShortSingles(texts.data() + i, count - i, decimalSeparator, values + i);
+        if (i == count) break;
         const ReadResult read = ReadInScope(texts[i], decimalSeparator);
         if (read.problem != InputProblem::None)
             return {read.problem, static_cast<int>(i), 0};

@@ -340,6 +340,33 @@ TEST(FastEvaluation, LeavesEveryFaultToTheX87Path)
     }
 }
 
+// Every input of every scheme is tested for an infinity or a NaN: a row of
+// equal values decides (each step gives its equal values back, whatever the
+// query), and one such value anywhere in it hands the row back.
+TEST(FastEvaluation, HandsBackANonFiniteInputAnywhere)
+{
+    const float specials[] = {std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::bit_cast<float>(0xFF800001u)};  // a signalling NaN
+    for (Scheme scheme : kAllSchemes) {
+        const SchemeDef& def = GetScheme(scheme);
+        const std::vector<float> row(def.operands.size(), 1.5f);
+        float r = 0;
+        ASSERT_TRUE(Fast(scheme, row, r)) << def.name;
+        EXPECT_EQ(r, 1.5f);
+        for (std::size_t at = 0; at < row.size(); ++at) {
+            for (float special : specials) {
+                std::vector<float> v = row;
+                v[at] = special;
+                r = 7;
+                EXPECT_FALSE(Fast(scheme, v, r)) << def.name << " " << def.operands[at];
+                EXPECT_EQ(r, 7);
+            }
+        }
+    }
+}
+
 TEST(FastEvaluation, HandsBackASlopeNearATie)
 {
     // t = (x2 - x1) / (y2 - y1) with x2 - x1 = 1 + 2^-24, a midpoint, and
@@ -381,6 +408,53 @@ TEST(FastPaths, TakenOnABatchRowCountedWhenHandedBack)
     other[10] = "16777217.0";
     Calculate(Scheme::S22, other, '.');
     EXPECT_EQ(tFastPathFallbacks.readTie, before.readTie + 1);
+}
+
+// A row's fields are read in one loop that stops at a field it hands back; the
+// general reading takes that field in its turn and the loop goes on after it,
+// so the first problem in the reading order is still the one reported.
+TEST(FastPaths, RowReadingGoesOnAfterAHandedBackField)
+{
+    const std::vector<std::string_view> row = {
+        "63.94", "78.61", "2.50", "41.94", "22.32", "50.39", "73.65", "101.71",
+        "-471.252", "301.848", "-38.811", "2.134", "187.223", "-79.902", "447.591", "-0.431",
+        "95.003", "-312.766", "6.820", "240.118", "-155.370", "499.998", "-7.005", "61.602",
+        "70.12", "30.55", "40.01", "88.88"};
+    const float expected = Calculate(Scheme::S22, row, '.').value;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::string_view>> texts;
+        InputProblem problem;
+        int operand;
+    };
+    const Case cases[] = {
+        {"handed back first and last", {{0, "63.940000000000000000001"}, {27, "88.8800000000000000000001"}},
+         InputProblem::None, -1},
+        {"a later empty field after a handed-back one", {{5, " 50.39"}, {20, ""}},
+         InputProblem::Empty, 20},
+        {"a later letter after a tie", {{3, "16777217.0"}, {26, "x"}},
+         InputProblem::NotNumber, 26},
+        {"the handed-back field is the problem", {{5, "5O.39"}, {20, ""}},
+         InputProblem::NotNumber, 5},
+        {"empty before any handed-back field", {{1, ""}, {7, "1e39"}}, InputProblem::Empty, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string_view> texts = row;
+        for (const auto& [at, text] : c.texts) texts[at] = text;
+        const CalcOutcome out = Calculate(Scheme::S22, texts, '.');
+        EXPECT_EQ(out.problem, c.problem);
+        EXPECT_EQ(out.operand, c.operand);
+        if (c.problem == InputProblem::None) {
+            EXPECT_EQ(Bits(out.value), Bits(expected));
+        }
+    }
+    // A field beyond the single range is a fault at its read, before a later
+    // empty field.
+    std::vector<std::string_view> texts = row;
+    texts[7] = "1e39";
+    texts[20] = "";
+    EXPECT_THROW(Calculate(Scheme::S22, texts, '.'), EOverflow);
 }
 
 }  // namespace
