@@ -64,9 +64,9 @@ TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName) : QDialog(pare
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(420, 184);
     const VersionTexts texts = ReadVersionTexts(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
-    fProduct = texts.product;
-    fVersion = texts.version;
-    fDescription = texts.description;
+    product_ = texts.product;
+    version_ = texts.version;
+    description_ = texts.description;
 }
 
 TAboutBoxMy::~TAboutBoxMy() = default;
@@ -104,9 +104,9 @@ void TAboutBoxMy::MakeControls()
 
     connect(ui->bOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    ui->labProduct->setText(fProduct);
-    ui->labVersion->setText(fVersion);
-    ui->labDescription->setText(fDescription);
+    ui->labProduct->setText(product_);
+    ui->labVersion->setText(version_);
+    ui->labDescription->setText(description_);
     for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->labProduct, ui->labVersion})
         l->adjustSize();
     ShowEmblem();
@@ -116,7 +116,7 @@ void TAboutBoxMy::MakeControls()
 
 void TAboutBoxMy::SetEmblem(const QString& pngFile)
 {
-    fEmblem = pngFile;
+    emblem_ = pngFile;
     if (ui)
         ShowEmblem();
 }
@@ -129,12 +129,12 @@ void TAboutBoxMy::ShowEmblem()
     const QSize size = ui->Image1->size() * dpr;
     QImage image;
     if (dpr > 1) {
-        QString large = fEmblem;
+        QString large = emblem_;
         large.insert(large.endsWith(QLatin1String(".png")) ? large.size() - 4 : large.size(),
                      QLatin1String("@2x"));
         image = ReadPng(large);
     }
-    if (image.isNull()) image = ReadPng(fEmblem);
+    if (image.isNull()) image = ReadPng(emblem_);
     if (image.isNull()) {
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -148,39 +148,39 @@ void TAboutBoxMy::ShowEmblem()
 
 void TAboutBoxMy::SetWebSite(const QString& host)
 {
-    fHost = host;
-    fWebSite = host.isEmpty() ? QUrl() : QUrl(QStringLiteral("http://%1/").arg(host));
+    host_ = host;
+    webSite_ = host.isEmpty() ? QUrl() : QUrl(QStringLiteral("http://%1/").arg(host));
     if (ui)
         ShowWebSite();
 }
 
 void TAboutBoxMy::ShowWebSite()
 {
-    ui->Label4->setText(fHost);
+    ui->Label4->setText(host_);
     ui->Label4->adjustSize();
 }
 
 void TAboutBoxMy::SetEmail(const QString& address)
 {
-    fEmail = address;
+    email_ = address;
     if (ui)
         ShowEmail();
 }
 
 void TAboutBoxMy::ShowEmail()
 {
-    ui->Label5->setText(fEmail);
+    ui->Label5->setText(email_);
     ui->Label5->adjustSize();
 }
 
 void TAboutBoxMy::Label4Click()
 {
-    if (!fWebSite.isValid() || ShellOpen(fWebSite))
+    if (!webSite_.isValid() || ShellOpen(webSite_))
         return;
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("Не удалось открыть страницу %1: не найдена программа для просмотра "
                                         "веб-страниц.")
-                             .arg(fWebSite.toString()));
+                             .arg(webSite_.toString()));
 }
 
 namespace {

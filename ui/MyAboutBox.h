@@ -64,9 +64,9 @@ protected:
 
 private:
     // What the controls show, kept until they are made.
-    QString fProduct, fVersion, fDescription;
-    QString fEmblem, fHost, fEmail;
-    QUrl fWebSite;
+    QString product_, version_, description_;
+    QString emblem_, host_, email_;
+    QUrl webSite_;
 
     void ShowEmblem();
     void ShowWebSite();

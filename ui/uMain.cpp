@@ -133,11 +133,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     // The status text lives in a label of our own: QStatusBar's temporary
     // message is wiped whenever the pointer passes a menu item or a button.
-    labStatus = new QLabel(ui->StatusBar1);
-    labStatus->setObjectName(QStringLiteral("labStatus"));
-    labStatus->setTextFormat(Qt::PlainText);
-    labStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ui->StatusBar1->addPermanentWidget(labStatus, 1);
+    statusLabel_ = new QLabel(ui->StatusBar1);
+    statusLabel_->setObjectName(QStringLiteral("labStatus"));
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui->StatusBar1->addPermanentWidget(statusLabel_, 1);
     ui->StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
 
     // Handlers. Each runs under Guard: nothing it throws reaches Qt.
@@ -376,12 +376,12 @@ Scheme TfMain::CurrentScheme() const {
     return ml::kStartScheme;
 }
 
-QString TfMain::StatusText() const { return labStatus->text(); }
+QString TfMain::StatusText() const { return statusLabel_->text(); }
 
 void TfMain::SetStatusText(const QString& text) {
-    labStatus->setText(text);
+    statusLabel_->setText(text);
     // A screen reader reads the message itself.
-    labStatus->setAccessibleName(text);
+    statusLabel_->setAccessibleName(text);
 }
 
 void TfMain::SetClientSize(int width, int height) {

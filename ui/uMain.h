@@ -117,7 +117,7 @@ private:
     void BlockPasted(const std::string& problem);  // problem: the status text, or empty
 
     std::unique_ptr<Ui::TfMain> ui;
-    QLabel* labStatus = nullptr;
+    QLabel* statusLabel_ = nullptr;
     tarnela::NumericFieldInput* fieldInput_ = nullptr;
     QWidget* toolBarTopEdge_ = nullptr;
     QWidget* toolBarBottomEdge_ = nullptr;
