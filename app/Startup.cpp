@@ -18,7 +18,8 @@ namespace tarnela {
 namespace {
 
 // Hands every size of the program's icon to the desktop.
-void SetWindowIcon() {
+void SetWindowIcon()
+{
     QStringList icons;
     for (const QString& name : QDir(QStringLiteral(":/icons")).entryList(QDir::Files))
         icons.append(QStringLiteral(":/icons/") + name);
@@ -32,7 +33,8 @@ class IconAfterFirstFrame : public QObject {
 public:
     explicit IconAfterFirstFrame(QWidget* window) : QObject(window) { window->installEventFilter(this); }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             // After the paint in hand and the flush to the screen.
@@ -47,7 +49,8 @@ public:
 
 }  // namespace
 
-void StartUp() {
+void StartUp()
+{
     Application->Initialize();
     UseToolBarStyle();
     Application->SetTitle(QStringLiteral("Тарнела"));

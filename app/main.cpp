@@ -5,7 +5,8 @@
 
 using tarnela::Application;
 
-int main(int /*argc*/, char* argv[]) {
+int main(int /*argc*/, char* argv[])
+{
     tarnela::TApplication application(argv[0]);
     try {
         tarnela::StartUp();

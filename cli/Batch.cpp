@@ -43,16 +43,14 @@ public:
 
     void Update(size_t rows)
     {
-        if (!enabled_)
-            return;
+        if (!enabled_) return;
         const auto now = Clock::now();
-        if (now - start_ < std::chrono::seconds(1)
-            || (shown_ && now - last_ < std::chrono::milliseconds(250)))
+        if (now - start_ < std::chrono::seconds(1) ||
+            (shown_ && now - last_ < std::chrono::milliseconds(250)))
             return;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         char line[128];
-        std::snprintf(line, sizeof line, "\r\033[Kстрок обработано: %zu, %.0f строк/с", rows,
-                      rows / seconds);
+        std::snprintf(line, sizeof line, "\r\033[Kстрок обработано: %zu, %.0f строк/с", rows, rows / seconds);
         Show(line);
         shown_ = enabled_;
         last_ = now;
@@ -60,15 +58,13 @@ public:
 
     void Finish()
     {
-        if (shown_)
-            Show("\r\033[K");
+        if (shown_) Show("\r\033[K");
     }
 
 private:
     void Show(std::string_view text)
     {
-        if (sink_.Write(text) != 0)
-            enabled_ = false;
+        if (sink_.Write(text) != 0) enabled_ = false;
     }
 
     using Clock = std::chrono::steady_clock;
@@ -115,11 +111,9 @@ public:
         // write cut short: its output always ends with a whole chunk.
         sigset_t stops, old;
         sigemptyset(&stops);
-        for (const int sig : kStopSignals)
-            sigaddset(&stops, sig);
+        for (const int sig : kStopSignals) sigaddset(&stops, sig);
         pthread_sigmask(SIG_BLOCK, &stops, &old);
-        for (unsigned i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
         threads_.emplace_back([this] { Write(); });
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
@@ -160,8 +154,7 @@ public:
             }
             published_.notify_all();
             done_.notify_all();
-            for (auto& thread : threads_)
-                thread.join();
+            for (auto& thread : threads_) thread.join();
             threads_.clear();
             progress_.Finish();
         }
@@ -177,8 +170,7 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 published_.wait(lock, [&] { return taken_ < filled_ || inputDone_; });
-                if (taken_ == filled_)
-                    return;
+                if (taken_ == filled_) return;
                 seq = taken_++;
             }
             Chunk& chunk = chunks_[seq % chunks_.size()];
@@ -189,8 +181,8 @@ private:
                 writer.AnswerOverlong(chunk.out);
                 chunk.rows = 1;
             } else {
-                chunk.rows = writer.AnswerAll(chunk.in.data() + chunk.begin,
-                                              chunk.in.data() + chunk.size, chunk.out);
+                chunk.rows =
+                    writer.AnswerAll(chunk.in.data() + chunk.begin, chunk.in.data() + chunk.size, chunk.out);
             }
             {
                 std::lock_guard lock(mutex_);
@@ -208,12 +200,11 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 done_.wait(lock, [&] {
-                    return (written_ < filled_
-                            && chunks_[written_ % chunks_.size()].state == Chunk::State::Done)
-                           || (inputDone_ && written_ == filled_);
+                    return (written_ < filled_ &&
+                            chunks_[written_ % chunks_.size()].state == Chunk::State::Done) ||
+                           (inputDone_ && written_ == filled_);
                 });
-                if (written_ == filled_)
-                    return;
+                if (written_ == filled_) return;
                 chunk = &chunks_[written_ % chunks_.size()];
             }
             if (!writeError_ && !StopSignal()) {
@@ -226,8 +217,7 @@ private:
                 progress_.Update(rows);
             }
             // Text kept for a long line is given back.
-            if (chunk->out.capacity() > kMaxRecordBytes)
-                std::string().swap(chunk->out);
+            if (chunk->out.capacity() > kMaxRecordBytes) std::string().swap(chunk->out);
             {
                 std::lock_guard lock(mutex_);
                 chunk->state = Chunk::State::Free;
@@ -244,9 +234,9 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     // One condition each, so that an event wakes only the thread it concerns.
-    std::condition_variable published_;  // a chunk to answer (workers)
-    std::condition_variable done_;       // a chunk answered (the writer)
-    std::condition_variable freed_;      // a chunk written (the reader)
+    std::condition_variable published_;            // a chunk to answer (workers)
+    std::condition_variable done_;                 // a chunk answered (the writer)
+    std::condition_variable freed_;                // a chunk written (the reader)
     size_t filled_ = 0, taken_ = 0, written_ = 0;  // chunk sequence numbers
     bool inputDone_ = false;
     std::atomic<int> writeError_ = 0;
@@ -259,45 +249,36 @@ BatchResult OutputResult(int error, size_t cutBytes)
 }
 
 // The option that reads a header whose cells are separated by c.
-std::string DelimiterOption(char c)
-{
-    return c == '\t' ? "--tsv" : std::string("--csv='") + c + "'";
-}
+std::string DelimiterOption(char c) { return c == '\t' ? "--tsv" : std::string("--csv='") + c + "'"; }
 
 // For a header that names no operands as read: a hint at the cell delimiter
 // that reads it, when it holds one of those that spreadsheets write. The one
 // that gives a usable header is named first; otherwise the first one found.
 std::string DelimiterHint(std::string_view header, const Layout& layout)
 {
-    if (header.ends_with('\r'))
-        header.remove_suffix(1);
+    if (header.ends_with('\r')) header.remove_suffix(1);
     char found = 0;
     for (const char c : {';', ',', '\t'}) {
-        if (c == layout.delimiter || header.find(c) == header.npos)
-            continue;
+        if (c == layout.delimiter || header.find(c) == header.npos) continue;
         std::vector<std::string> names;
         for (size_t start = 0;;) {
             const size_t at = header.find(c, start);
             names.emplace_back(header.substr(start, at == header.npos ? at : at - start));
-            if (at == header.npos)
-                break;
+            if (at == header.npos) break;
             start = at + 1;
         }
-        while (names.size() > 1 && names.back().empty())
-            names.pop_back();
+        while (names.size() > 1 && names.back().empty()) names.pop_back();
         Layout trial = layout;
         if (ResolveColumns(names, trial).empty()) {
             found = c;
             break;
         }
-        if (!found)
-            found = c;
+        if (!found) found = c;
     }
-    if (!found)
-        return {};
+    if (!found) return {};
     const std::string shown = found == '\t' ? "TAB" : "«" + std::string(1, found) + "»";
-    std::string hint = "; похоже, ячейки разделены знаком " + shown + ": такой файл читает "
-                       + DelimiterOption(found);
+    std::string hint =
+        "; похоже, ячейки разделены знаком " + shown + ": такой файл читает " + DelimiterOption(found);
     if (found == layout.options.decimalSeparator)
         hint += std::string(" --decimal-separator=") + (found == ',' ? '.' : ',');
     return hint;
@@ -305,8 +286,7 @@ std::string DelimiterHint(std::string_view header, const Layout& layout)
 
 }  // namespace
 
-BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink& output,
-                     ByteSink& messages)
+BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink& output, ByteSink& messages)
 {
     Utf8Source input(rawInput);
     auto complain = [&](std::string_view message) {
@@ -325,44 +305,35 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
     // chunks keep each chunk's output as small as in the plain batch.
     RecordReader reader(input, true, delimiter, layout.options.table ? 64 * 1024 : 256 * 1024);
     auto readError = [&] {
-        return complain("не удаётся прочитать " + Quoted(options.source) + ": "
-                        + ErrnoText(reader.Error()));
+        return complain("не удаётся прочитать " + Quoted(options.source) + ": " + ErrnoText(reader.Error()));
     };
     Chunk first;
     RecordReader::Got got = reader.Next(first.in, first.size);  // without the byte order mark
-    if (StopSignal())
-        return {BatchEnd::Stopped};
+    if (StopSignal()) return {BatchEnd::Stopped};
 
     if (!layout.Headerless()) {
-        if (got == RecordReader::Got::Error)
-            return readError();
+        if (got == RecordReader::Got::Error) return readError();
         if (got == RecordReader::Got::End)
             return complain("в " + Quoted(options.source) + " нет строки заголовка");
         if (got == RecordReader::Got::Overlong)
-            return complain("строка заголовка в " + Quoted(options.source)
-                            + " длиннее " + RecordLimitName());
+            return complain("строка заголовка в " + Quoted(options.source) + " длиннее " + RecordLimitName());
         const char* const begin = first.in.data() + first.begin;
         const char* const end = first.in.data() + first.size;
         std::vector<std::string> names;
         RecordCells cells;
         const char* const next = ReadRecord(begin, end, BatchRecordRules(layout), cells);
         if (cells.badCell)
-            return complain("заголовок: кавычка не на месте в ячейке "
-                            + std::to_string(cells.badCell));
-        for (size_t i = 0; i < cells.size(); ++i)
-            names.emplace_back(cells[i]);
+            return complain("заголовок: кавычка не на месте в ячейке " + std::to_string(cells.badCell));
+        for (size_t i = 0; i < cells.size(); ++i) names.emplace_back(cells[i]);
         first.begin = static_cast<size_t>(next - first.in.data());
         // Empty cells after the last name are no columns, as in the rows.
-        while (names.size() > 1 && names.back().empty())
-            names.pop_back();
+        while (names.size() > 1 && names.back().empty()) names.pop_back();
         if (std::string message = ResolveColumns(names, layout); !message.empty())
-            return complain(message
-                            + DelimiterHint(std::string_view(begin, next - begin), layout));
+            return complain(message + DelimiterHint(std::string_view(begin, next - begin), layout));
 
         std::string outHeader;
         for (size_t i = 0; i < names.size(); ++i) {
-            if (i > 0)
-                outHeader += delimiter;
+            if (i > 0) outHeader += delimiter;
             AppendCsvCell(outHeader, names[i], delimiter);  // names need no quotes
         }
         for (std::string_view column : kOutputColumns) {
@@ -380,16 +351,14 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
 
     // Beyond a few workers the single reader and writer set the pace, and
     // each worker adds two chunks of memory.
-    const unsigned workers = options.workers
-                                 ? options.workers
-                                 : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned workers =
+        options.workers ? options.workers : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     Progress progress(options.progress, messages);
     Pipeline pipeline(layout, workers, output, progress);
     while (got == RecordReader::Got::Records || got == RecordReader::Got::Overlong) {
         Chunk* chunk = pipeline.NextFree();
         // Records read after a stop signal are not answered: one may be cut.
-        if (!chunk || StopSignal())
-            break;
+        if (!chunk || StopSignal()) break;
         if (first.size > 0 || got == RecordReader::Got::Overlong) {
             std::swap(chunk->in, first.in);
             chunk->begin = first.begin;
@@ -401,12 +370,9 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
         got = reader.Next(first.in, first.size);
     }
     // A write error comes first: a file that holds a cut row is to be mended.
-    if (const int error = pipeline.Finish())
-        return OutputResult(error, pipeline.CutBytes());
-    if (StopSignal())
-        return {BatchEnd::Stopped};
-    if (got == RecordReader::Got::Error)
-        return readError();
+    if (const int error = pipeline.Finish()) return OutputResult(error, pipeline.CutBytes());
+    if (StopSignal()) return {BatchEnd::Stopped};
+    if (got == RecordReader::Got::Error) return readError();
     return {};
 }
 
@@ -421,8 +387,7 @@ void OnStopSignal(int sig)
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     for (size_t i = 0; i < kStopSignals.size(); ++i)
-        if (caughtStopSignals[i])
-            sigaction(kStopSignals[i], &fallback, nullptr);
+        if (caughtStopSignals[i]) sigaction(kStopSignals[i], &fallback, nullptr);
 }
 
 // SIGINT, SIGTERM and SIGHUP let the batch end its output with a whole row
@@ -434,8 +399,7 @@ void CatchStopSignals()
     for (size_t i = 0; i < kStopSignals.size(); ++i) {
         const int sig = kStopSignals[i];
         struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-            continue;
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         caughtStopSignals[i] = true;
         struct sigaction action {};
         action.sa_handler = OnStopSignal;
@@ -458,8 +422,8 @@ void CatchStopSignals()
 bool SameRegularFile(int a, int b)
 {
     struct stat sa, sb;
-    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sb.st_mode)
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -470,8 +434,7 @@ int RunBatchOnFd(BatchOptions options, int fd)
     // freed, instead of staying in the heap.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
     if (SameRegularFile(fd, STDOUT_FILENO)) {
-        Complain(Quoted(options.source)
-                 + " — одновременно вход и вывод: направьте вывод в другой файл");
+        Complain(Quoted(options.source) + " — одновременно вход и вывод: направьте вывод в другой файл");
         return 2;
     }
     CatchStopSignals();
@@ -481,20 +444,15 @@ int RunBatchOnFd(BatchOptions options, int fd)
     FdSink messages(STDERR_FILENO);
     const BatchResult result = RunBatch(options, input, output, messages);
     switch (result.end) {
-    case BatchEnd::Done:
-        return 0;
-    case BatchEnd::Unusable:
-        return 2;
-    case BatchEnd::OutputClosed:
-        DieOfBrokenPipe();
+    case BatchEnd::Done: return 0;
+    case BatchEnd::Unusable: return 2;
+    case BatchEnd::OutputClosed: DieOfBrokenPipe();
     case BatchEnd::OutputFailed:
         TruncateCutOutput(STDOUT_FILENO, result.cutBytes);
         Complain("ошибка записи: " + ErrnoText(result.error));
-        if (StopSignal())
-            DieOfSignal(StopSignal());
+        if (StopSignal()) DieOfSignal(StopSignal());
         return 2;
-    case BatchEnd::Stopped:
-        DieOfSignal(StopSignal());
+    case BatchEnd::Stopped: DieOfSignal(StopSignal());
     }
     return 2;
 }

@@ -27,8 +27,7 @@ struct BatchResult {
 // order, equal to what the one-row mode gives for the same texts. Messages
 // about the input as a whole go to messages (a failure to write them is
 // ignored). Safe to call again; it keeps no state.
-BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& output,
-                     ByteSink& messages);
+BatchResult RunBatch(const BatchOptions& options, ByteSource& input, ByteSink& output, ByteSink& messages);
 
 // The program's batch on a descriptor to stdout, with stderr for messages:
 // returns the exit status (0, or 2 for an unusable input, an input that is

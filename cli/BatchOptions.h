@@ -14,12 +14,12 @@ struct BatchOptions {
     Scheme scheme = Scheme::S10;
     char decimalSeparator = ',';
     bool csv = false;
-    char delimiter = '\t';             // for CSV, the cell delimiter
-    std::vector<std::string> columns;  // not empty: no header line in or out, these operands
-    std::string source = "stdin";      // the input's name in messages
-    unsigned workers = 0;              // threads that answer rows; 0: chosen by the machine
-    bool progress = false;             // "rows done" on messages, once the batch lasts
-    const WholeTable* table = nullptr; // --table: the rows hold queries only
+    char delimiter = '\t';              // for CSV, the cell delimiter
+    std::vector<std::string> columns;   // not empty: no header line in or out, these operands
+    std::string source = "stdin";       // the input's name in messages
+    unsigned workers = 0;               // threads that answer rows; 0: chosen by the machine
+    bool progress = false;              // "rows done" on messages, once the batch lasts
+    const WholeTable* table = nullptr;  // --table: the rows hold queries only
 };
 
 }  // namespace tarnela::cli

@@ -22,16 +22,12 @@ int wakeUp[2] = {-1, -1};
 // Waits until fd has input or a stop was requested; false for the latter.
 bool WaitForInputOrStop(int fd)
 {
-    if (wakeUp[0] < 0)
-        return !StopSignal();
+    if (wakeUp[0] < 0) return !StopSignal();
     pollfd p[2] = {{fd, POLLIN, 0}, {wakeUp[0], POLLIN, 0}};
     while (true) {
-        if (StopSignal())
-            return false;
-        if (::poll(p, 2, -1) >= 0)
-            return !(p[1].revents & POLLIN) && !StopSignal();
-        if (errno != EINTR)
-            return true;  // let read() report what is wrong
+        if (StopSignal()) return false;
+        if (::poll(p, 2, -1) >= 0) return !(p[1].revents & POLLIN) && !StopSignal();
+        if (errno != EINTR) return true;  // let read() report what is wrong
     }
 }
 
@@ -41,18 +37,14 @@ bool WaitFor(int fd, short events)
 {
     pollfd p{fd, events, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-        if (StopSignal())
-            return false;
+        if (StopSignal()) return false;
     }
     return true;
 }
 
 }  // namespace
 
-int StopSignal()
-{
-    return stopSignal.load(std::memory_order_relaxed);
-}
+int StopSignal() { return stopSignal.load(std::memory_order_relaxed); }
 
 void RequestStop(int sig)
 {
@@ -74,14 +66,11 @@ void PrepareStopWakeUp()
 std::ptrdiff_t FdSource::Read(char* data, std::size_t size)
 {
     while (true) {
-        if (!WaitForInputOrStop(fd_))
-            return -EINTR;
+        if (!WaitForInputOrStop(fd_)) return -EINTR;
         const ssize_t n = ::read(fd_, data, size);
-        if (n >= 0)
-            return n;
+        if (n >= 0) return n;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!WaitFor(fd_, POLLIN))
-                return -EINTR;
+            if (!WaitFor(fd_, POLLIN)) return -EINTR;
         } else if (errno != EINTR) {
             return -errno;
         } else if (StopSignal()) {

@@ -12,8 +12,8 @@ namespace tarnela::cli {
 class CellScanner {
 public:
     CellScanner(char delimiter, bool csv)
-        : delimiter_(_mm_set1_epi8(delimiter)), newline_(_mm_set1_epi8('\n')),
-          quote_(_mm_set1_epi8('"')), cr_(_mm_set1_epi8('\r')), csv_(csv)
+        : delimiter_(_mm_set1_epi8(delimiter)), newline_(_mm_set1_epi8('\n')), quote_(_mm_set1_epi8('"')),
+          cr_(_mm_set1_epi8('\r')), csv_(csv)
     {
     }
 
@@ -31,8 +31,7 @@ public:
     {
         while (mask_ == 0) {
             block_ += 32;
-            if (block_ >= end_)
-                return end_;
+            if (block_ >= end_) return end_;
             mask_ = Mask(block_);
         }
         const char* at = block_ + __builtin_ctz(mask_);
@@ -44,11 +43,10 @@ private:
     std::uint32_t Mask16(const char* p) const
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter_),
-                                                 _mm_cmpeq_epi8(bytes, newline_)),
-                                    _mm_cmpeq_epi8(bytes, quote_));
-        if (csv_)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, cr_));
+        __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter_), _mm_cmpeq_epi8(bytes, newline_)),
+                         _mm_cmpeq_epi8(bytes, quote_));
+        if (csv_) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, cr_));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
     }
 

@@ -22,26 +22,20 @@ void WriteOut(std::string_view bytes)
 {
     FdSink sink(STDOUT_FILENO);
     const int error = sink.Write(bytes);
-    if (error == 0)
-        return;
-    if (error == EPIPE)
-        DieOfBrokenPipe();
+    if (error == 0) return;
+    if (error == EPIPE) DieOfBrokenPipe();
     // A regular file keeps no half line: what this call wrote is taken back.
     TruncateCutOutput(STDOUT_FILENO, sink.WrittenBeforeFailure());
     Complain("ошибка записи: " + ErrnoText(error));
     _exit(2);
 }
 
-void WriteErr(std::string_view bytes)
-{
-    FdSink(STDERR_FILENO).Write(bytes);
-}
+void WriteErr(std::string_view bytes) { FdSink(STDERR_FILENO).Write(bytes); }
 
 void TruncateCutOutput(int fd, std::size_t cutBytes)
 {
     struct stat st;
-    if (cutBytes == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return;
+    if (cutBytes == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     // The offset is just past the bytes written last, in append mode too.
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end >= static_cast<off_t>(cutBytes))
@@ -103,8 +97,7 @@ std::string Quoted(std::string_view text, size_t maxBytes)
         // Do not end inside a UTF-8 sequence.
         while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
             text.remove_suffix(1);
-        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0)
-            text.remove_suffix(1);
+        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.remove_suffix(1);
     }
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -123,8 +116,7 @@ std::string Quoted(std::string_view text, size_t maxBytes)
             out += c;
         }
     }
-    if (cut)
-        out += "…";
+    if (cut) out += "…";
     out += "»";
     return out;
 }

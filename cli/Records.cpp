@@ -18,12 +18,10 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
     const std::size_t normal = chunkBytes_ + kScanSlack;
     if (skipping_) {  // the rest of an overlong record, after it was reported
         skipping_ = false;
-        if (buf.size() != normal)
-            std::vector<char>(normal).swap(buf);
+        if (buf.size() != normal) std::vector<char>(normal).swap(buf);
         SkipRestOfRecord(buf);
     }
-    if (error_ && carry_.empty())
-        return Got::Error;
+    if (error_ && carry_.empty()) return Got::Error;
     // A buffer that grew for a long record goes back to its normal size, so
     // that memory stays flat after any line.
     if (buf.size() != normal && carry_.size() + kScanSlack <= normal)
@@ -35,8 +33,7 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
     size = carry_.size();
     const std::size_t scanned = carryScanned_;
     carry_.clear();
-    if (carry_.capacity() > chunkBytes_)
-        std::vector<char>().swap(carry_);
+    if (carry_.capacity() > chunkBytes_) std::vector<char>().swap(carry_);
     std::size_t lastEnd = 0;
     if (scanned < size) {  // bytes kept after a skipped or cut record
         Scan(buf.data(), scanned, size, lastEnd);
@@ -58,8 +55,7 @@ RecordReader::Got RecordReader::Next(std::vector<char>& buf, std::size_t& size)
                     size = lastEnd;
                     return Got::Records;
                 }
-                if (const std::size_t cut = CutUnclosed(buf.data(), size))
-                    size = cut;
+                if (const std::size_t cut = CutUnclosed(buf.data(), size)) size = cut;
                 state_ = QuoteState::FieldStart;  // a last line without its end: all of it
                 return Got::Records;
             }
@@ -146,7 +142,8 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
             // where the quote opened (as ReadRecord reads it), and what
             // follows is read afresh.
             const std::size_t closing = from - 1;
-            if (const void* nl = std::memchr(buf + quoteOpened_, '\n', closing - std::min(quoteOpened_, closing))) {
+            if (const void* nl =
+                    std::memchr(buf + quoteOpened_, '\n', closing - std::min(quoteOpened_, closing))) {
                 lastEnd = static_cast<std::size_t>(static_cast<const char*>(nl) - buf) + 1;
                 state_ = QuoteState::FieldStart;
                 from = lastEnd;
@@ -156,8 +153,7 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
         const auto* quote = static_cast<const char*>(std::memchr(p, '"', to - from));
         const char* const stop = quote ? quote : buf + to;
         if (state_ == QuoteState::Quoted) {
-            if (!quote)
-                return;
+            if (!quote) return;
             state_ = QuoteState::QuoteSeen;
             from = static_cast<std::size_t>(quote - buf) + 1;
             continue;
@@ -168,10 +164,8 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
             const char last = stop[-1];
             state_ = last == '\n' || last == delimiter_ ? QuoteState::FieldStart : QuoteState::Unquoted;
         }
-        if (!quote)
-            return;
-        if (state_ == QuoteState::FieldStart)
-            quoteOpened_ = static_cast<std::size_t>(quote - buf);
+        if (!quote) return;
+        if (state_ == QuoteState::FieldStart) quoteOpened_ = static_cast<std::size_t>(quote - buf);
         QuoteStep(state_, '"', delimiter_);
         from = static_cast<std::size_t>(quote - buf) + 1;
     }
@@ -179,10 +173,9 @@ void RecordReader::Scan(const char* buf, std::size_t from, std::size_t to, std::
 
 std::size_t RecordReader::CutUnclosed(const char* buf, std::size_t size)
 {
-    const auto* nl = static_cast<const char*>(
-        std::memchr(buf + quoteOpened_, '\n', size - std::min(quoteOpened_, size)));
-    if (!nl)
-        return 0;
+    const auto* nl =
+        static_cast<const char*>(std::memchr(buf + quoteOpened_, '\n', size - std::min(quoteOpened_, size)));
+    if (!nl) return 0;
     const std::size_t cut = static_cast<std::size_t>(nl - buf) + 1;
     Keep(buf, cut, size, false);
     return cut;

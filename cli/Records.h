@@ -24,7 +24,8 @@ static_assert(kMaxRecordBytes % (1 << 20) == 0, "messages name the limit in whol
 inline std::string RecordLimitName() { return std::to_string(kMaxRecordBytes >> 20) + " МиБ"; }
 
 // What the batch says of a record beyond the limit, before what it did with it.
-inline std::string OverlongRecordText() {
+inline std::string OverlongRecordText()
+{
     return "Строка длиннее " + RecordLimitName() + " (" + std::to_string(kMaxRecordBytes) +
            " байт вместе с концом строки)";
 }
@@ -36,8 +37,7 @@ inline constexpr std::size_t kScanSlack = 32;
 class RecordReader {
 public:
     // quoted false: records end at every '\n'.
-    RecordReader(ByteSource& source, bool quoted, char delimiter,
-                 std::size_t chunkBytes = 256 * 1024);
+    RecordReader(ByteSource& source, bool quoted, char delimiter, std::size_t chunkBytes = 256 * 1024);
 
     enum class Got {
         Records,   // buf[0, size) holds whole records; only the input's last may lack its line
@@ -74,12 +74,12 @@ private:
     const bool quoted_;
     const char delimiter_;
     const std::size_t chunkBytes_;
-    std::vector<char> carry_;   // the start of a record not yet complete
+    std::vector<char> carry_;  // the start of a record not yet complete
     std::size_t carryScanned_ = 0;
     QuoteState state_ = QuoteState::FieldStart;  // after the scanned bytes
-    std::size_t quoteOpened_ = 0;  // in Quoted state: where that cell's quote is in buf
-    bool atStart_ = true;          // a byte order mark may still come
-    bool skipping_ = false;  // an overlong record's rest is still to be skipped
+    std::size_t quoteOpened_ = 0;                // in Quoted state: where that cell's quote is in buf
+    bool atStart_ = true;                        // a byte order mark may still come
+    bool skipping_ = false;                      // an overlong record's rest is still to be skipped
     bool eof_ = false;
     int error_ = 0;
 };

@@ -15,8 +15,7 @@ std::string QueryNames(const SchemeDef& def)
 {
     std::string names;
     for (std::size_t i = def.operands.size() - def.ranges.size(); i < def.operands.size(); ++i) {
-        if (!names.empty())
-            names += ", ";
+        if (!names.empty()) names += ", ";
         names += def.operands[i];
     }
     return names;
@@ -31,14 +30,13 @@ std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout
     for (const std::string& name : names) {
         const int index = OperandIndex(*layout.def, name);
         if (index < 0)
-            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме "
-                   + std::string(layout.def->name) + " нет такого операнда";
+            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме " +
+                   std::string(layout.def->name) + " нет такого операнда";
         if (layout.options.table && index < firstQuery)
-            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where
-                   + ": узлы и значения берутся из таблицы, задаются только запросы ("
-                   + QueryNames(*layout.def) + ")";
-        if (seen[index])
-            return "операнд " + Quoted(name) + " повторяется" + where;
+            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where +
+                   ": узлы и значения берутся из таблицы, задаются только запросы (" +
+                   QueryNames(*layout.def) + ")";
+        if (seen[index]) return "операнд " + Quoted(name) + " повторяется" + where;
         seen[index] = true;
         layout.operandOfColumn.push_back(index);
     }
@@ -55,15 +53,14 @@ RecordRules BatchRecordRules(const Layout& layout)
 
 void AppendCsvCell(std::string& out, std::string_view text, char delimiter)
 {
-    if (text.find_first_of(std::string_view{"\"\r\n"}) == std::string_view::npos
-        && text.find(delimiter) == std::string_view::npos) {
+    if (text.find_first_of(std::string_view{"\"\r\n"}) == std::string_view::npos &&
+        text.find(delimiter) == std::string_view::npos) {
         out += text;
         return;
     }
     out += '"';
     for (const char c : text) {
-        if (c == '"')
-            out += '"';
+        if (c == '"') out += '"';
         out += c;
     }
     out += '"';
@@ -82,9 +79,8 @@ void AppendCell(std::string& out, std::string_view text, const Layout& layout)
 }
 
 RowWriter::RowWriter(const Layout& layout)
-    : layout_(layout), columns_(layout.operandOfColumn.size()),
-      texts_(layout.def->operands.size()), fieldTexts_(layout.def->operands.size()),
-      rules_(BatchRecordRules(layout))
+    : layout_(layout), columns_(layout.operandOfColumn.size()), texts_(layout.def->operands.size()),
+      fieldTexts_(layout.def->operands.size()), rules_(BatchRecordRules(layout))
 {
 }
 
@@ -109,12 +105,10 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
             if (c == delimiter) {
             } else if (c == '\n') {
                 next = at < end ? at + 1 : end;
-                if (!csv && cellEnd > cellStart && cellEnd[-1] == '\r')
-                    --cellEnd;
+                if (!csv && cellEnd > cellStart && cellEnd[-1] == '\r') --cellEnd;
             } else if (c == '\r' && (at + 1 == end || at[1] == '\n')) {
                 next = at + 1 == end ? end : at + 2;
-                if (at + 1 < end)
-                    scanner.Next();  // the '\n'
+                if (at + 1 < end) scanner.Next();  // the '\n'
             } else {
                 break;  // a quote or a lone CR: the full CSV parser takes the row
             }
@@ -134,8 +128,7 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
         } else {
             // The cells hold no quotes, line ends or delimiters: as written.
             out.append(p, echoEnd);
-            if (cells < columns_)
-                out.append(columns_ - cells, delimiter);
+            if (cells < columns_) out.append(columns_ - cells, delimiter);
             AppendTail(cells, extraNonEmpty, out);
         }
         p = next;
@@ -149,26 +142,24 @@ void RowWriter::AnswerRecord(const RecordCells& cells, std::string& out)
     if (cells.badCell) {
         out.append(columns_ - 1, delimiter);
         char message[96];
-        std::snprintf(message, sizeof message,
-                      cells.unclosed ? "Кавычка в ячейке %zu не закрыта."
-                                     : "Кавычка не на месте в ячейке %zu.",
-                      cells.badCell);
+        std::snprintf(
+            message, sizeof message,
+            cells.unclosed ? "Кавычка в ячейке %zu не закрыта." : "Кавычка не на месте в ячейке %zu.",
+            cells.badCell);
         AppendMessage(message, out);
         return;
     }
     bool extraNonEmpty = false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i < columns_) {
-            if (i > 0)
-                out += delimiter;
+            if (i > 0) out += delimiter;
             AppendCell(out, cells[i], layout_);
             texts_[layout_.operandOfColumn[i]] = cells[i];
         } else if (!cells[i].empty()) {
             extraNonEmpty = true;
         }
     }
-    if (cells.size() < columns_)
-        out.append(columns_ - cells.size(), delimiter);
+    if (cells.size() < columns_) out.append(columns_ - cells.size(), delimiter);
     AppendTail(cells.size(), extraNonEmpty, out);
 }
 
@@ -178,15 +169,13 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
     if (cells > columns_ && extraNonEmpty) {
         char message[192];
         std::snprintf(message, sizeof message,
-                      layout_.Headerless()
-                          ? "Ячеек в строке больше, чем имён в --columns (%zu > %zu)."
-                          : "Ячеек в строке больше, чем столбцов в заголовке (%zu > %zu).",
+                      layout_.Headerless() ? "Ячеек в строке больше, чем имён в --columns (%zu > %zu)."
+                                           : "Ячеек в строке больше, чем столбцов в заголовке (%zu > %zu).",
                       cells, columns_);
         AppendMessage(message, out);
         return;
     }
-    for (std::size_t i = cells; i < columns_; ++i)
-        texts_[layout_.operandOfColumn[i]] = {};
+    for (std::size_t i = cells; i < columns_; ++i) texts_[layout_.operandOfColumn[i]] = {};
     if (layout_.options.table) {
         AnswerInTable(out);
         return;
@@ -201,7 +190,8 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
         if (outcome.problem != InputProblem::None) [[unlikely]] {
             bool changed = false;
             for (std::size_t i = 0; i < texts_.size(); ++i) {
-                fieldTexts_[i] = CellToFieldText(texts_[i], layout_.options.decimalSeparator, CellSource::File);
+                fieldTexts_[i] =
+                    CellToFieldText(texts_[i], layout_.options.decimalSeparator, CellSource::File);
                 changed |= fieldTexts_[i] != texts_[i];
             }
             if (changed) {
@@ -251,12 +241,12 @@ void RowWriter::AnswerInTable(std::string& out)
         if (outcome.problem != InputProblem::None) [[unlikely]] {
             bool changed = false;
             for (std::size_t i = 0; i < queries; ++i) {
-                fieldTexts_[i] = CellToFieldText(texts[i], layout_.options.decimalSeparator, CellSource::File);
+                fieldTexts_[i] =
+                    CellToFieldText(texts[i], layout_.options.decimalSeparator, CellSource::File);
                 changed |= fieldTexts_[i] != texts[i];
             }
             if (changed) {
-                const std::vector<std::string_view> read(fieldTexts_.begin(),
-                                                         fieldTexts_.begin() + queries);
+                const std::vector<std::string_view> read(fieldTexts_.begin(), fieldTexts_.begin() + queries);
                 PickAndCalculate(table, read, layout_.options.decimalSeparator, pick, outcome);
             }
         }

@@ -32,8 +32,7 @@ public:
             const ssize_t got = ::read(fd_, buffer_.data() + size, goal - size);
             buffer_.resize(size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
             if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 return errno;
             }
             end_ = got == 0;
@@ -62,12 +61,12 @@ private:
 // trailing '%' and U+2212), so the usual numeric cell need not go through it.
 bool PlainCell(std::string_view cell, char decimalSeparator)
 {
-    if (decimalSeparator == '+' || decimalSeparator == '-' || decimalSeparator == 'e'
-        || decimalSeparator == 'E')
+    if (decimalSeparator == '+' || decimalSeparator == '-' || decimalSeparator == 'e' ||
+        decimalSeparator == 'E')
         return false;
     for (const char c : cell)
-        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E'
-              || c == decimalSeparator))
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' ||
+              c == decimalSeparator))
             return false;
     return true;
 }
@@ -94,10 +93,8 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     } closer{fd};
     const std::string tooLarge = where + " больше 64 МиБ (67108864 байт)";
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        st.st_mode = 0;
-    if (S_ISREG(st.st_mode)
-        && static_cast<std::size_t>(st.st_size) > kMaxTableBytes) {
+    if (::fstat(fd, &st) != 0) st.st_mode = 0;
+    if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > kMaxTableBytes) {
         message = tooLarge;
         return std::nullopt;
     }
@@ -118,21 +115,17 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
         bool runsOut = true;
         while (true) {
             if (runsOut && !pieces.AtEnd()) {
-                if (const int error = pieces.Fill(more))
-                    return error;
-                if (pieces.Total() > kMaxTableBytes)
-                    return -1;
+                if (const int error = pieces.Fill(more)) return error;
+                if (pieces.Total() > kMaxTableBytes) return -1;
                 if (first && std::string_view(pieces.begin(), pieces.Held()).starts_with(kByteOrderMark))
                     pieces.Take(pieces.begin() + kByteOrderMark.size());
                 first = false;
                 runsOut = false;
             }
-            if (pieces.Held() == 0)
-                return 0;
+            if (pieces.Held() == 0) return 0;
             const char* const next = ReadRecord(pieces.begin(), pieces.end(), rules, cells);
             // A record that runs to the end of what is held may go on in the file.
-            if (!pieces.AtEnd() && next == pieces.end()
-                && (pieces.end()[-1] != '\n' || cells.unclosed)) {
+            if (!pieces.AtEnd() && next == pieces.end() && (pieces.end()[-1] != '\n' || cells.unclosed)) {
                 more = 2 * pieces.Held() + kPiece;
                 runsOut = true;
                 continue;
@@ -140,13 +133,11 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
             more = kPiece;
             pieces.Take(next);
             runsOut = pieces.Held() == 0;
-            if (!use(cells))
-                return 0;
+            if (!use(cells)) return 0;
         }
     };
     auto failed = [&](int error) {
-        message = error < 0 ? tooLarge
-                            : "не удаётся прочитать " + Quoted(path) + ": " + ErrnoText(error);
+        message = error < 0 ? tooLarge : "не удаётся прочитать " + Quoted(path) + ": " + ErrnoText(error);
         return std::nullopt;
     };
 
@@ -159,8 +150,7 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
         int row = 0;
         if (const int error = forEachRecord([&](const RecordCells& cells) {
                 std::size_t length = cells.size();
-                while (length > 0 && cells[length - 1].empty())
-                    --length;
+                while (length > 0 && cells[length - 1].empty()) --length;
                 if (row++ >= headerRows)
                     for (std::size_t i = lead; i < length; ++i) {
                         ++values;
@@ -170,8 +160,7 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
             }))
             return failed(error);
         builder.Reserve(values, bytes);
-        if (::lseek(fd, 0, SEEK_SET) != 0)
-            return failed(errno);
+        if (::lseek(fd, 0, SEEK_SET) != 0) return failed(errno);
     }
     std::vector<std::string> texts;
     std::vector<std::string_view> views;
@@ -180,8 +169,8 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     if (const int error = forEachRecord([&](const RecordCells& cells) {
             if (cells.badCell) {
                 const CellRef cell{row, static_cast<int>(cells.badCell) - 1};
-                quoteProblem = where + ": Ячейка " + CellName(cell)
-                               + (cells.unclosed ? ": кавычка не закрыта." : ": кавычка не на месте.");
+                quoteProblem = where + ": Ячейка " + CellName(cell) +
+                               (cells.unclosed ? ": кавычка не закрыта." : ": кавычка не на месте.");
                 return false;
             }
             texts.resize(cells.size());
@@ -204,8 +193,7 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     }
     TableProblem problem;
     std::optional<WholeTable> table = builder.Finish(problem);
-    if (!table)
-        message = where + ": " + problem.message;
+    if (!table) message = where + ": " + problem.message;
     return table;
 }
 

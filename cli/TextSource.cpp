@@ -43,12 +43,10 @@ std::ptrdiff_t Utf8Source::Sniff()
     while (mayBeMark()) {
         const std::ptrdiff_t n = source_.Read(raw_.data() + rawSize_, 2 - rawSize_);
         if (n < 0) {
-            if (rawSize_ == 0)
-                return n;
+            if (rawSize_ == 0) return n;
             break;  // the byte read is handed on; the error comes again next time
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         rawSize_ += static_cast<std::size_t>(n);
     }
     const auto b0 = static_cast<unsigned char>(raw_[0]);
@@ -82,8 +80,7 @@ void Utf8Source::Convert(bool atEnd)
         const unsigned unit = Unit(i);
         if (unit >= 0xD800 && unit < 0xDC00) {  // a high surrogate: its pair follows
             if (i + 4 > rawSize_) {
-                if (!atEnd)
-                    break;
+                if (!atEnd) break;
                 AppendUtf8(out_, kReplacement);
                 i += 2;
                 continue;
@@ -112,15 +109,13 @@ void Utf8Source::Convert(bool atEnd)
 std::ptrdiff_t Utf8Source::Read(char* data, std::size_t size)
 {
     if (encoding_ == Encoding::Unknown)
-        if (const std::ptrdiff_t n = Sniff(); n < 0)
-            return n;
+        if (const std::ptrdiff_t n = Sniff(); n < 0) return n;
     if (outPos_ == out_.size() && encoding_ != Encoding::Utf8) {
         out_.clear();
         outPos_ = 0;
         while (out_.empty() && !end_) {
             const std::ptrdiff_t n = source_.Read(raw_.data() + rawSize_, raw_.size() - rawSize_);
-            if (n < 0)
-                return n;
+            if (n < 0) return n;
             end_ = n == 0;
             rawSize_ += static_cast<std::size_t>(n);
             Convert(end_);
@@ -136,8 +131,7 @@ std::ptrdiff_t Utf8Source::Read(char* data, std::size_t size)
         }
         return static_cast<std::ptrdiff_t>(n);
     }
-    if (encoding_ == Encoding::Utf8)
-        return source_.Read(data, size);
+    if (encoding_ == Encoding::Utf8) return source_.Read(data, size);
     return 0;
 }
 

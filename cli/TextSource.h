@@ -28,9 +28,9 @@ private:
 
     ByteSource& source_;
     Encoding encoding_ = Encoding::Unknown;
-    std::vector<char> raw_;   // UTF-16 bytes read but not yet converted
+    std::vector<char> raw_;  // UTF-16 bytes read but not yet converted
     std::size_t rawSize_ = 0;
-    std::string out_;         // bytes for the caller, from outPos_
+    std::string out_;  // bytes for the caller, from outPos_
     std::size_t outPos_ = 0;
     bool end_ = false;
 };

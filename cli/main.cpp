@@ -42,8 +42,7 @@ std::string SchemeNames(std::string_view lastJoint)
 {
     std::string names;
     for (std::size_t i = 0; i < kAllSchemes.size(); ++i) {
-        if (i > 0)
-            names += i + 1 == kAllSchemes.size() ? lastJoint : std::string_view(", ");
+        if (i > 0) names += i + 1 == kAllSchemes.size() ? lastJoint : std::string_view(", ");
         names += GetScheme(kAllSchemes[i]).name;
     }
     return names;
@@ -59,13 +58,13 @@ std::string SchemeNames(std::string_view lastJoint)
 // batch's own options; the rest is settled once every argument is read.
 struct Command {
     BatchOptions batch;
-    bool isBatch = false;                 // --tsv or --csv
-    std::optional<char> separator;        // --decimal-separator; else the locale's
-    std::optional<char> csvDelimiter;     // --csv=D; else the separator's usual one
-    std::optional<std::string> table;     // --table: the file
+    bool isBatch = false;              // --tsv or --csv
+    std::optional<char> separator;     // --decimal-separator; else the locale's
+    std::optional<char> csvDelimiter;  // --csv=D; else the separator's usual one
+    std::optional<std::string> table;  // --table: the file
     std::optional<std::string_view> scheme;
-    std::vector<std::string_view> rest;   // NAME=TEXT, or the batch's source
-    bool explain = false;                 // --explain
+    std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
+    bool explain = false;                // --explain
 };
 
 enum class Takes { Nothing, Value, OptionalValue };
@@ -73,13 +72,13 @@ enum class Takes { Nothing, Value, OptionalValue };
 // One option of tarnela-calc: how it is written, what it does to the command,
 // and what --help says of it. Adding an option is adding a row to kOptions.
 struct Option {
-    std::string_view name;     // "--csv"
+    std::string_view name;  // "--csv"
     Takes takes;
     std::string_view value;    // the value's name in the help: "--csv[=D]"
     std::string_view summary;  // its line in the list of options; '\n' starts another
     std::string_view details;  // a paragraph of its own in the help, or empty
     void (*apply)(Command& command, std::string_view value);
-    bool first = false;        // answered before any other argument is looked at
+    bool first = false;  // answered before any other argument is looked at
     std::string_view alias = {};
 };
 
@@ -89,29 +88,33 @@ std::string HelpText();
 // that no quoted cell can begin with.
 bool UsableDelimiter(std::string_view text)
 {
-    if (text.size() != 1)
-        return false;
+    if (text.size() != 1) return false;
     return text[0] == '\t' || (IsUsableDecimalSeparator(text) && text[0] != '"');
 }
 
 void StartBatch(Command& command, bool csv)
 {
-    if (command.isBatch)
-        UsageError("параметры --tsv и --csv задаются один раз и не вместе");
+    if (command.isBatch) UsageError("параметры --tsv и --csv задаются один раз и не вместе");
     command.isBatch = true;
     command.batch.csv = csv;
 }
 
 const Option kOptions[] = {
-    {"--decimal-separator", Takes::Value, "C",
-     "десятичный разделитель для чтения и вывода\n(по умолчанию — разделитель локали)", {},
+    {"--decimal-separator",
+     Takes::Value,
+     "C",
+     "десятичный разделитель для чтения и вывода\n(по умолчанию — разделитель локали)",
+     {},
      [](Command& command, std::string_view value) {
          if (!IsUsableDecimalSeparator(value))
-             UsageError("недопустимый десятичный разделитель " + Quoted(value)
-                        + ": нужен один знак препинания ASCII, например «,» или «.»");
+             UsageError("недопустимый десятичный разделитель " + Quoted(value) +
+                        ": нужен один знак препинания ASCII, например «,» или «.»");
          command.separator = value[0];
      }},
-    {"--tsv", Takes::Nothing, {}, "пакетный расчёт: TSV из ФАЙЛА или stdin",
+    {"--tsv",
+     Takes::Nothing,
+     {},
+     "пакетный расчёт: TSV из ФАЙЛА или stdin",
      "пакетный расчёт из ФАЙЛА или stdin («-» или без ФАЙЛА). Первая\n"
      "строка — имена операндов через TAB, каждая следующая — тексты полей\n"
      "через TAB (недостающие ячейки пусты). Каждая строка выводится в stdout\n"
@@ -145,8 +148,8 @@ const Option kOptions[] = {
          if (value.data() == nullptr)  // --csv without '='
              return;
          if (!UsableDelimiter(value))
-             UsageError("недопустимый разделитель ячеек CSV " + Quoted(value)
-                        + ": нужен TAB или один знак препинания ASCII, кроме кавычки");
+             UsageError("недопустимый разделитель ячеек CSV " + Quoted(value) +
+                        ": нужен TAB или один знак препинания ASCII, кроме кавычки");
          command.csvDelimiter = value[0];
      }},
     {"--columns", Takes::Value, "ИМЯ,...", "столбцы входа без строки заголовка",
@@ -171,24 +174,34 @@ const Option kOptions[] = {
      "у --csv), иначе как TSV; не больше 64 МиБ. Неверная таблица отвергается до\n"
      "любого расчёта (код 2) с именем ячейки: A1 — первая ячейка первой строки.\n",
      [](Command& command, std::string_view path) {
-         if (path.empty())
-             UsageError("в --table= не указан файл таблицы");
+         if (path.empty()) UsageError("в --table= не указан файл таблицы");
          command.table.emplace(path);
      }},
-    {"--explain", Takes::Nothing, {},
+    {"--explain",
+     Takes::Nothing,
+     {},
      "вместо одного результата — весь расчёт: каждая\nлинейная интерполяция с её числами, последней\n"
      "строкой V = результат; на пакетный расчёт\nне влияет (столбцов не добавляет)",
      {},
      // The worked calculation instead of the bare result; a batch keeps its
      // one row per row.
      [](Command& command, std::string_view) { command.explain = true; }},
-    {"--help", Takes::Nothing, {}, "эта справка", {},
+    {"--help",
+     Takes::Nothing,
+     {},
+     "эта справка",
+     {},
      [](Command&, std::string_view) {
          WriteOut(HelpText());
          _exit(0);
      },
-     true, "-h"},
-    {"--version", Takes::Nothing, {}, "версия программы", {},
+     true,
+     "-h"},
+    {"--version",
+     Takes::Nothing,
+     {},
+     "версия программы",
+     {},
      [](Command&, std::string_view) {
          WriteOut("tarnela-calc " TARNELA_VERSION "\n");
          _exit(0);
@@ -210,19 +223,18 @@ std::string Spelled(const Option& option)
 // Characters, not bytes, for lining up the help's columns.
 std::size_t Width(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // A help paragraph with the record limit named as the batch's messages name it.
 std::string WithLimit(std::string_view details)
 {
     std::string text(details);
-    for (const auto& [mark, name] : {std::pair<std::string_view, std::string>{"@OVERLONG@", OverlongRecordText()},
-                                     {"@LIMIT@", RecordLimitName()}}) {
-        for (std::size_t at; (at = text.find(mark)) != text.npos;)
-            text.replace(at, mark.size(), name);
+    for (const auto& [mark, name] :
+         {std::pair<std::string_view, std::string>{"@OVERLONG@", OverlongRecordText()},
+          {"@LIMIT@", RecordLimitName()}}) {
+        for (std::size_t at; (at = text.find(mark)) != text.npos;) text.replace(at, mark.size(), name);
     }
     return text;
 }
@@ -266,15 +278,13 @@ std::string HelpText()
     constexpr std::size_t kSummaryColumn = 25;
     for (const Option& option : kOptions) {
         std::string spelled = Spelled(option);
-        if (!option.alias.empty())
-            spelled = std::string(option.alias) + ", " + spelled;
+        if (!option.alias.empty()) spelled = std::string(option.alias) + ", " + spelled;
         std::string line = "  " + spelled;
         line.append(Width(line) + 2 > kSummaryColumn ? 2 : kSummaryColumn - Width(line), ' ');
         for (std::string_view summary = option.summary;;) {
             const std::size_t end = summary.find('\n');
             line.append(summary.substr(0, end)).append("\n");
-            if (end == summary.npos)
-                break;
+            if (end == summary.npos) break;
             summary.remove_prefix(end + 1);
             line.append(kSummaryColumn, ' ');
         }
@@ -300,24 +310,18 @@ std::pair<const Option*, std::string_view> FindOption(std::string_view arg)
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
     for (const Option& option : kOptions) {
-        if (name != option.name && (option.alias.empty() || arg != option.alias))
-            continue;
+        if (name != option.name && (option.alias.empty() || arg != option.alias)) continue;
         if (eq == arg.npos) {
             if (option.takes == Takes::Value)
-                UsageError("у параметра " + std::string(option.name) + " нет значения: "
-                           + Spelled(option));
+                UsageError("у параметра " + std::string(option.name) + " нет значения: " + Spelled(option));
             return {&option, {}};
         }
-        if (option.takes != Takes::Nothing)
-            return {&option, arg.substr(eq + 1)};
+        if (option.takes != Takes::Nothing) return {&option, arg.substr(eq + 1)};
     }
     UsageError("неизвестный параметр " + Quoted(arg));
 }
 
-bool IsOption(std::string_view arg)
-{
-    return arg.starts_with("-") && arg != "-";
-}
+bool IsOption(std::string_view arg) { return arg.starts_with("-") && arg != "-"; }
 
 Command Parse(int argc, char** argv)
 {
@@ -326,8 +330,7 @@ Command Parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         for (const Option& option : kOptions) {
-            if (option.first && (arg == option.name || arg == option.alias))
-                option.apply(command, {});
+            if (option.first && (arg == option.name || arg == option.alias)) option.apply(command, {});
         }
     }
     bool given[std::size(kOptions)] = {};
@@ -336,8 +339,7 @@ Command Parse(int argc, char** argv)
         if (IsOption(arg)) {
             const auto [option, value] = FindOption(arg);
             bool& seen = given[option - kOptions];
-            if (seen)
-                UsageError("параметр " + std::string(option->name) + " задан дважды");
+            if (seen) UsageError("параметр " + std::string(option->name) + " задан дважды");
             seen = true;
             option->apply(command, value);
         } else if (!command.scheme) {
@@ -364,13 +366,13 @@ std::vector<std::string_view> GivenTexts(const SchemeDef& def,
             UsageError("аргумент " + Quoted(arg) + " не имеет вида ИМЯ=ТЕКСТ");
         const std::string_view name = arg.substr(0, eq);
         const int index = OperandIndex(def, name);
-        if (index < 0)
-            UsageError("в схеме " + std::string(def.name) + " нет операнда " + Quoted(name));
+        if (index < 0) UsageError("в схеме " + std::string(def.name) + " нет операнда " + Quoted(name));
         if (static_cast<std::size_t>(index) < firstGiven)
-            UsageError("операнд " + Quoted(name) + " берётся из таблицы; с --table задаются только "
-                       "запросы (" + QueryNames(def) + ")");
-        if (given[index])
-            UsageError("операнд " + Quoted(name) + " задан дважды");
+            UsageError("операнд " + Quoted(name) +
+                       " берётся из таблицы; с --table задаются только "
+                       "запросы (" +
+                       QueryNames(def) + ")");
+        if (given[index]) UsageError("операнд " + Quoted(name) + " задан дважды");
         given[index] = true;
         texts[index] = arg.substr(eq + 1);
     }
@@ -430,10 +432,8 @@ int RunTableOne(const SchemeDef& def, const WholeTable& table,
 int RunBatchCommand(const Command& command)
 {
     const std::vector<std::string_view>& rest = command.rest;
-    if (rest.size() > 1)
-        UsageError("лишний аргумент " + Quoted(rest[1]));
-    if (rest.empty() || rest[0] == "-")
-        return RunBatchOnFd(command.batch, STDIN_FILENO);
+    if (rest.size() > 1) UsageError("лишний аргумент " + Quoted(rest[1]));
+    if (rest.empty() || rest[0] == "-") return RunBatchOnFd(command.batch, STDIN_FILENO);
     const std::string path(rest[0]);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -460,12 +460,10 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 
     Command command = Parse(argc, argv);
-    if (!command.scheme)
-        UsageError("не указана схема (" + SchemeNames(" или ") + ")");
+    if (!command.scheme) UsageError("не указана схема (" + SchemeNames(" или ") + ")");
     const std::optional<Scheme> scheme = SchemeFromName(*command.scheme);
     if (!scheme)
-        UsageError("неизвестная схема " + Quoted(*command.scheme)
-                   + "; допустимы " + SchemeNames(", "));
+        UsageError("неизвестная схема " + Quoted(*command.scheme) + "; допустимы " + SchemeNames(", "));
     if (!command.batch.columns.empty() && !command.isBatch)
         UsageError("параметр --columns задаётся только с --tsv или --csv");
 
@@ -476,15 +474,13 @@ int main(int argc, char** argv)
     // delimiter may equal the decimal separator: spreadsheets then put every
     // number that holds it in quotes.
     const char csvDelimiter = command.csvDelimiter.value_or(options.decimalSeparator == ',' ? ';' : ',');
-    if (options.csv)
-        options.delimiter = csvDelimiter;
+    if (options.csv) options.delimiter = csvDelimiter;
     std::optional<WholeTable> table;
     if (command.table) {
         TableFileOptions tableOptions;
         tableOptions.scheme = *scheme;
         tableOptions.decimalSeparator = options.decimalSeparator;
-        if (IsCsvTableName(*command.table))
-            tableOptions.csvDelimiter = csvDelimiter;
+        if (IsCsvTableName(*command.table)) tableOptions.csvDelimiter = csvDelimiter;
         std::string message;
         table = LoadTableFile(*command.table, tableOptions, message);
         if (!table) {
@@ -493,10 +489,8 @@ int main(int argc, char** argv)
         }
         options.table = &*table;
     }
-    if (command.isBatch)
-        return RunBatchCommand(command);
+    if (command.isBatch) return RunBatchCommand(command);
     const char separator = options.decimalSeparator;
-    if (table)
-        return RunTableOne(GetScheme(*scheme), *table, command.rest, separator, command.explain);
+    if (table) return RunTableOne(GetScheme(*scheme), *table, command.rest, separator, command.explain);
     return RunOne(GetScheme(*scheme), command.rest, separator, command.explain);
 }

@@ -65,7 +65,8 @@ constexpr auto kPow10Double = [] {
 // and rounds denormals correctly too. The text it sees is only digits, 'e'
 // and a sign, in the "C" locale, so neither the global locale nor its
 // separator can change the reading.
-long double ConvertExact(std::string_view digits, std::int64_t exp10) {
+long double ConvertExact(std::string_view digits, std::int64_t exp10)
+{
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     std::string text;
     text.reserve(digits.size() + 24);
@@ -79,7 +80,8 @@ long double ConvertExact(std::string_view digits, std::int64_t exp10) {
 
 // Overflow of strtold gives an infinity; tested on the bits, which no
 // floating-point flag can fold away.
-bool IsInfinite(long double v) {
+bool IsInfinite(long double v)
+{
     unsigned char bytes[sizeof v];
     std::memcpy(bytes, &v, sizeof v);
     return ((bytes[9] & 0x7F) << 8 | bytes[8]) == 0x7FFF;  // NaNs are never produced here
@@ -88,8 +90,8 @@ bool IsInfinite(long double v) {
 }  // namespace
 
 // The conversion proper; runs inside the engine's floating-point environment.
-long double detail::ParseDecimalInScope(std::string_view text, char decimalSeparator,
-                                        bool& isNumber) {
+long double detail::ParseDecimalInScope(std::string_view text, char decimalSeparator, bool& isNumber)
+{
     isNumber = false;
     constexpr long double kNoValue = 0;
     const char* p = text.data();
@@ -177,8 +179,7 @@ long double detail::ParseDecimalInScope(std::string_view text, char decimalSepar
         int left = static_cast<int>(count);
         for (const char* q = s1; q != e1 && left > 0; ++q, --left)
             significand = significand * 10 + unsigned(*q - '0');
-        for (const char* q = s2; left > 0; ++q, --left)
-            significand = significand * 10 + unsigned(*q - '0');
+        for (const char* q = s2; left > 0; ++q, --left) significand = significand * 10 + unsigned(*q - '0');
         // Exact operands and one extended-precision operation: correctly
         // rounded, as the x87 precision control is extended on this platform.
         const long double sig = significand < (std::uint64_t(1) << 63)
@@ -219,7 +220,8 @@ struct ShortDigits {
 
 // Bytes [0, n) of p, 1 <= n <= 8, first byte lowest, zeros above; no byte
 // outside the text is read.
-inline std::uint64_t LoadUpTo8(const char* p, std::size_t n) {
+inline std::uint64_t LoadUpTo8(const char* p, std::size_t n)
+{
     if (n == 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
@@ -240,23 +242,27 @@ inline std::uint64_t LoadUpTo8(const char* p, std::size_t n) {
 // 0x80 in every byte of w that is no ASCII digit. (A byte from 0xFA up
 // carries into the next and may mark a digit there too: it is only sent the
 // slower way.)
-inline std::uint64_t NonDigits(std::uint64_t w) {
+inline std::uint64_t NonDigits(std::uint64_t w)
+{
     constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThree = 0x3030303030303030;
     const std::uint64_t c = ((w & kHigh) ^ kThree) | (((w + 0x0606060606060606) & kHigh) ^ kThree);
     return (((c & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | c) & 0x8080808080808080;
 }
 
 // The number written by the k (1 <= k <= 8) ASCII digits in the low bytes of w.
-inline std::uint64_t EightDigits(std::uint64_t w, std::size_t k) {
+inline std::uint64_t EightDigits(std::uint64_t w, std::size_t k)
+{
     w = (w << (8 * (8 - k))) & 0x0F0F0F0F0F0F0F0F;  // leading zeros below
     w = w * 10 + (w >> 8);
     return (((w & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-            (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+            (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
 }
 
 // [sign]digits[separator digits] of at most 8 bytes after the sign, without
 // a loop over the bytes; false for anything else (the loop below decides it).
-inline bool ReadPlainDigits(std::string_view text, char decimalSeparator, ShortDigits& out) {
+inline bool ReadPlainDigits(std::string_view text, char decimalSeparator, ShortDigits& out)
+{
     const char* p = text.data();
     std::size_t n = text.size();
     if (n != 0 && (*p == '-' || *p == '+')) {
@@ -283,7 +289,8 @@ inline bool ReadPlainDigits(std::string_view text, char decimalSeparator, ShortD
 }
 
 // The same, with an exponent and up to 19 digits, a byte at a time.
-inline bool ReadDigitsLoop(std::string_view text, char decimalSeparator, ShortDigits& out) {
+inline bool ReadDigitsLoop(std::string_view text, char decimalSeparator, ShortDigits& out)
+{
     const char* p = text.data();
     const char* const end = p + text.size();
     out.negative = false;
@@ -324,12 +331,13 @@ inline bool ReadDigitsLoop(std::string_view text, char decimalSeparator, ShortDi
     return true;
 }
 
-[[gnu::always_inline]] inline detail::ShortRead ReadShort(std::string_view text,
-                                                         char decimalSeparator, float& value) {
+[[gnu::always_inline]] inline detail::ShortRead ReadShort(std::string_view text, char decimalSeparator,
+                                                          float& value)
+{
     using detail::ShortRead;
     ShortDigits digits;
-    if (!ReadPlainDigits(text, decimalSeparator, digits) &&
-        !ReadDigitsLoop(text, decimalSeparator, digits)) [[unlikely]]
+    if (!ReadPlainDigits(text, decimalSeparator, digits) && !ReadDigitsLoop(text, decimalSeparator, digits))
+        [[unlikely]]
         return ShortRead::NotShort;
     const std::ptrdiff_t scale = digits.scale;
     if (digits.significand >= (std::uint64_t(1) << 53) || scale < -kMaxExactPow10Double ||
@@ -349,13 +357,14 @@ inline bool ReadDigitsLoop(std::string_view text, char decimalSeparator, ShortDi
 }
 }  // namespace
 
-detail::ShortRead detail::ReadShortSingle(std::string_view text, char decimalSeparator,
-                                          float& value) {
+detail::ShortRead detail::ReadShortSingle(std::string_view text, char decimalSeparator, float& value)
+{
     return ReadShort(text, decimalSeparator, value);
 }
 
-std::size_t detail::ReadShortSingles(const std::string_view* texts, std::size_t count,
-                                     char decimalSeparator, float* values) {
+std::size_t detail::ReadShortSingles(const std::string_view* texts, std::size_t count, char decimalSeparator,
+                                     float* values)
+{
     const std::string_view* const end = texts + count;
     for (const std::string_view* text = texts; text != end; ++text, ++values)
         if (ReadShort(*text, decimalSeparator, *values) != ShortRead::Taken) [[unlikely]]
@@ -366,15 +375,16 @@ std::size_t detail::ReadShortSingles(const std::string_view* texts, std::size_t 
 namespace {
 // Out of line, so that the short reading needs no registers saved.
 [[gnu::noinline, gnu::cold]] float ReadSingleGeneral(std::string_view text, char decimalSeparator,
-                                                     bool& isNumber, detail::ShortRead read) {
-    ++(read == detail::ShortRead::Tie ? tFastPathFallbacks.readTie
-                                      : tFastPathFallbacks.readNotShort);
+                                                     bool& isNumber, detail::ShortRead read)
+{
+    ++(read == detail::ShortRead::Tie ? tFastPathFallbacks.readTie : tFastPathFallbacks.readNotShort);
     const long double wide = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
     return isNumber ? ToSingle(wide) : 0.0f;
 }
 }  // namespace
 
-float detail::ReadSingleInScope(std::string_view text, char decimalSeparator, bool& isNumber) {
+float detail::ReadSingleInScope(std::string_view text, char decimalSeparator, bool& isNumber)
+{
     float value;
     const ShortRead read = ReadShort(text, decimalSeparator, value);
     if (read == ShortRead::Taken) [[likely]] {
@@ -384,14 +394,16 @@ float detail::ReadSingleInScope(std::string_view text, char decimalSeparator, bo
     return ReadSingleGeneral(text, decimalSeparator, isNumber, read);
 }
 
-long double ParseDecimal(std::string_view text, char decimalSeparator, bool& isNumber) {
+long double ParseDecimal(std::string_view text, char decimalSeparator, bool& isNumber)
+{
     fpenv::Scope env;
     long double value = detail::ParseDecimalInScope(text, decimalSeparator, isNumber);
     fpenv::Pin(value);  // rounded before the caller's environment returns
     return value;
 }
 
-bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator) {
+bool TryStrToFloat(std::string_view text, long double& value, char decimalSeparator)
+{
     bool isNumber;
     const long double parsed = ParseDecimal(text, decimalSeparator, isNumber);
     if (!isNumber) return false;
@@ -399,7 +411,8 @@ bool TryStrToFloat(std::string_view text, long double& value, char decimalSepara
     return true;
 }
 
-long double StrToFloat(std::string_view text, char decimalSeparator) {
+long double StrToFloat(std::string_view text, char decimalSeparator)
+{
     long double value;
     if (!TryStrToFloat(text, value, decimalSeparator))
         throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");

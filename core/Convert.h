@@ -40,8 +40,8 @@ ShortRead ReadShortSingle(std::string_view text, char decimalSeparator, float& v
 // values[i], up to the first text it does not take: returns that text's index
 // (count when it takes them all). A row's fields in one loop, with the
 // reading's constants and registers set up once. Inside an fpenv::Scope.
-std::size_t ReadShortSingles(const std::string_view* texts, std::size_t count,
-                             char decimalSeparator, float* values);
+std::size_t ReadShortSingles(const std::string_view* texts, std::size_t count, char decimalSeparator,
+                             float* values);
 
 // ToSingle(ParseDecimalInScope(...)) (EOverflow beyond the single range), the
 // short reading first; isNumber as there. Inside an fpenv::Scope.

@@ -22,8 +22,7 @@ struct StepNames {
 };
 
 // The value at a point: "V(A; B1)".
-std::string At(std::string_view a, std::string_view b, std::string_view c = {},
-               std::string_view d = {})
+std::string At(std::string_view a, std::string_view b, std::string_view c = {}, std::string_view d = {})
 {
     std::string s = "V(";
     s += a;
@@ -46,8 +45,8 @@ void AddNested21(std::vector<StepNames>& out, std::string_view outer, char lo, c
     const char* const columns[4][2] = {{"BB1", "B1"}, {"BB1", "B2"}, {"BB2", "B1"}, {"BB2", "B2"}};
     for (int j = 0; j < 4; ++j) {
         const std::string column(1, static_cast<char>('1' + j));
-        out.push_back({point(columns[j][0], columns[j][1]), "A", "A1", "A2",
-                       std::string("V") + lo + column, std::string("V") + hi + column});
+        out.push_back({point(columns[j][0], columns[j][1]), "A", "A1", "A2", std::string("V") + lo + column,
+                       std::string("V") + hi + column});
     }
     out.push_back({point("BB1", "B"), "B", "B1", "B2", point("BB1", "B1"), point("BB1", "B2")});
     out.push_back({point("BB2", "B"), "B", "B1", "B2", point("BB2", "B1"), point("BB2", "B2")});
@@ -58,28 +57,24 @@ std::vector<StepNames> SchemeSteps(Scheme scheme)
 {
     std::vector<StepNames> out;
     switch (scheme) {
-        case Scheme::S10:
-            out.push_back({"V(A)", "A", "A1_1", "A1_2", "V1", "V2"});
-            break;
-        case Scheme::S11:
-            out.push_back({At("A", "B1"), "A", "A1", "A2", "V11", "V21"});
-            out.push_back({At("A", "B2"), "A", "A1", "A2", "V12", "V22"});
-            out.push_back({At("A", "B"), "B", "B1", "B2", At("A", "B1"), At("A", "B2")});
-            break;
-        case Scheme::S20:
-            out.push_back({At("BB1", "B"), "B", "B1", "B2", "V1", "V2"});
-            out.push_back({At("BB2", "B"), "B", "B1", "B2", "V3", "V4"});
-            out.push_back({At("BB", "B"), "BB", "BB1", "BB2", At("BB1", "B"), At("BB2", "B")});
-            break;
-        case Scheme::S21:
-            AddNested21(out, {}, '1', '2');
-            break;
-        case Scheme::S22:
-            AddNested21(out, "AA1", '1', '2');
-            AddNested21(out, "AA2", '3', '4');
-            out.push_back({At("AA", "A", "BB", "B"), "AA", "AA1", "AA2", At("AA1", "A", "BB", "B"),
-                           At("AA2", "A", "BB", "B")});
-            break;
+    case Scheme::S10: out.push_back({"V(A)", "A", "A1_1", "A1_2", "V1", "V2"}); break;
+    case Scheme::S11:
+        out.push_back({At("A", "B1"), "A", "A1", "A2", "V11", "V21"});
+        out.push_back({At("A", "B2"), "A", "A1", "A2", "V12", "V22"});
+        out.push_back({At("A", "B"), "B", "B1", "B2", At("A", "B1"), At("A", "B2")});
+        break;
+    case Scheme::S20:
+        out.push_back({At("BB1", "B"), "B", "B1", "B2", "V1", "V2"});
+        out.push_back({At("BB2", "B"), "B", "B1", "B2", "V3", "V4"});
+        out.push_back({At("BB", "B"), "BB", "BB1", "BB2", At("BB1", "B"), At("BB2", "B")});
+        break;
+    case Scheme::S21: AddNested21(out, {}, '1', '2'); break;
+    case Scheme::S22:
+        AddNested21(out, "AA1", '1', '2');
+        AddNested21(out, "AA2", '3', '4');
+        out.push_back({At("AA", "A", "BB", "B"), "AA", "AA1", "AA2", At("AA1", "A", "BB", "B"),
+                       At("AA2", "A", "BB", "B")});
+        break;
     }
     return out;
 }
@@ -127,8 +122,9 @@ Decimal RoundAt(float value, int place)
     if (value == 0) return d;
     // A single's exact expansion has at most 112 significant digits.
     char buffer[160];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                   std::chars_format::scientific, 120).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 120)
+            .ptr;
     std::string mantissa;
     const char* p = buffer;
     for (; p != end && *p != 'e'; ++p)
@@ -212,8 +208,8 @@ std::string Operand(const Decimal& d, char separator)
 Decimal StepValue(const InterpStep& step, const Decimal& x, const Decimal& x1, const Decimal& x2,
                   const Decimal& y1, const Decimal& y2)
 {
-    const Wide exact = ToWide(y1) + (ToWide(x) - ToWide(x1)) * (ToWide(y2) - ToWide(y1)) /
-                                        (ToWide(x2) - ToWide(x1));
+    const Wide exact =
+        ToWide(y1) + (ToWide(x) - ToWide(x1)) * (ToWide(y2) - ToWide(y1)) / (ToWide(x2) - ToWide(x1));
     const Decimal shortest = Shortest(step.value);
     // A whole number written out is tried to the unit first: "20", not "2E1".
     const int lead = shortest.exponent + static_cast<int>(std::to_string(shortest.digits).size()) - 1;
@@ -229,8 +225,8 @@ Decimal StepValue(const InterpStep& step, const Decimal& x, const Decimal& x1, c
 
 }  // namespace
 
-std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace,
-                         float result, char separator, std::string_view heading)
+std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace, float result,
+                         char separator, std::string_view heading)
 {
     const SchemeDef& def = GetScheme(scheme);
     const std::vector<StepNames> names = SchemeSteps(scheme);
@@ -260,13 +256,12 @@ std::string ExplainTrace(Scheme scheme, std::span<const float> values, const Int
         const Decimal y1 = Shortest(step.y1), y2 = Shortest(step.y2);
         text += n.name;
         if (step.nearZero) {
-            text += " = 0: оба значения, " + n.y1 + " = " + Text(y1, separator) + " и " + n.y2 +
-                    " = " + Text(y2, separator) + ", по модулю меньше " + Text({false, 1, -3}, separator) +
-                    "\n";
+            text += " = 0: оба значения, " + n.y1 + " = " + Text(y1, separator) + " и " + n.y2 + " = " +
+                    Text(y2, separator) + ", по модулю меньше " + Text({false, 1, -3}, separator) + "\n";
             continue;
         }
-        text += " = " + n.y1 + " + (" + n.x + " − " + n.x1 + ")·(" + n.y2 + " − " + n.y1 + ")/(" +
-                n.x2 + " − " + n.x1 + ")";
+        text += " = " + n.y1 + " + (" + n.x + " − " + n.x1 + ")·(" + n.y2 + " − " + n.y1 + ")/(" + n.x2 +
+                " − " + n.x1 + ")";
         // Only a number after a minus needs parentheses round its sign.
         const std::string sx1 = Operand(x1, separator), sy1 = Operand(y1, separator);
         text += " = " + Text(y1, separator) + " + (" + Text(x, separator) + " − " + sx1 + ")·(" +
@@ -284,8 +279,8 @@ std::string ExplainTrace(Scheme scheme, std::span<const float> values, const Int
     return text;
 }
 
-Explained CalculateExplained(Scheme scheme, std::span<const std::string_view> texts,
-                             char separator, std::string_view heading)
+Explained CalculateExplained(Scheme scheme, std::span<const std::string_view> texts, char separator,
+                             std::string_view heading)
 {
     Explained answer;
     answer.outcome = Calculate(scheme, texts, separator);

@@ -37,15 +37,15 @@ struct Explained {
 // Calculate on the field texts, and for a result the worked calculation.
 // heading, when given, is added to the first line (e.g. the cell a whole
 // table picked). Arithmetic faults propagate as from Calculate.
-Explained CalculateExplained(Scheme scheme, std::span<const std::string_view> texts,
-                             char decimalSeparator, std::string_view heading = {});
+Explained CalculateExplained(Scheme scheme, std::span<const std::string_view> texts, char decimalSeparator,
+                             std::string_view heading = {});
 
 // The worked calculation of a whole table's answer that has a result, the
 // picked cell named in the first line ("" without a result).
 std::string ExplainTableAnswer(Scheme scheme, const TableAnswer& answer, char decimalSeparator);
 
 // The text for values in the reading order and the trace of their evaluation.
-std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace,
-                         float result, char decimalSeparator, std::string_view heading = {});
+std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace, float result,
+                         char decimalSeparator, std::string_view heading = {});
 
 }  // namespace tarnela

@@ -77,30 +77,28 @@ bool Decides(double q)
     const double u = (static_cast<double>(x) - static_cast<double>(x1)) / static_cast<double>(slope);
     if (u != 0 && !Decides(u)) [[unlikely]]
         return false;
-    const float sum = static_cast<float>(static_cast<double>(y1) +
-                                         static_cast<double>(static_cast<float>(u)));
+    const float sum =
+        static_cast<float>(static_cast<double>(y1) + static_cast<double>(static_cast<float>(u)));
     if (!std::isfinite(sum)) [[unlikely]]
         return false;
     out = sum;
     return true;
 }
 
-[[gnu::always_inline]] inline bool Nested20(float B, float BB, float V4, float V3, float V2, float V1, float B2, float B1,
-              float BB2, float BB1, float& out)
+[[gnu::always_inline]] inline bool Nested20(float B, float BB, float V4, float V3, float V2, float V1,
+                                            float B2, float B1, float BB2, float BB1, float& out)
 {
     float g1, g2;
-    return Step(B, V2, V1, B2, B1, g1) && Step(B, V4, V3, B2, B1, g2) &&
-           Step(BB, g2, g1, BB2, BB1, out);
+    return Step(B, V2, V1, B2, B1, g1) && Step(B, V4, V3, B2, B1, g2) && Step(BB, g2, g1, BB2, BB1, out);
 }
 
-[[gnu::always_inline]] inline bool Nested21(float B, float BB, float A, float V24, float V23, float V22, float V21, float V14,
-              float V13, float V12, float V11, float B2, float B1, float BB2, float BB1, float A2,
-              float A1, float& out)
+[[gnu::always_inline]] inline bool Nested21(float B, float BB, float A, float V24, float V23, float V22,
+                                            float V21, float V14, float V13, float V12, float V11, float B2,
+                                            float B1, float BB2, float BB1, float A2, float A1, float& out)
 {
     float c1, c2, c3, c4;
-    return Step(A, V21, V11, A2, A1, c1) && Step(A, V22, V12, A2, A1, c2) &&
-           Step(A, V23, V13, A2, A1, c3) && Step(A, V24, V14, A2, A1, c4) &&
-           Nested20(B, BB, c4, c3, c2, c1, B2, B1, BB2, BB1, out);
+    return Step(A, V21, V11, A2, A1, c1) && Step(A, V22, V12, A2, A1, c2) && Step(A, V23, V13, A2, A1, c3) &&
+           Step(A, V24, V14, A2, A1, c4) && Nested20(B, BB, c4, c3, c2, c1, B2, B1, BB2, BB1, out);
 }
 
 // No infinity or NaN among v[0, N): an exponent of all ones carries into the
@@ -128,36 +126,36 @@ bool FastEvaluateInScope(Scheme scheme, const float* v, float& result)
     bool decided = false;
     float r = 0;
     switch (scheme) {
-        case Scheme::S10:
-            if (!AllFinite<5>(v)) return false;
-            decided = Step(v[4], v[3], v[2], v[1], v[0], r);
-            break;
-        case Scheme::S11: {
-            if (!AllFinite<10>(v)) return false;
-            float c1, c2;
-            decided = Step(v[8], v[6], v[4], v[1], v[0], c1) &&
-                      Step(v[8], v[7], v[5], v[1], v[0], c2) && Step(v[9], c2, c1, v[3], v[2], r);
-            break;
-        }
-        case Scheme::S20:
-            if (!AllFinite<10>(v)) return false;
-            decided = Nested20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0], r);
-            break;
-        case Scheme::S21:
-            if (!AllFinite<17>(v)) return false;
-            decided = Nested21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7],
-                               v[6], v[5], v[4], v[3], v[2], v[1], v[0], r);
-            break;
-        case Scheme::S22: {
-            if (!AllFinite<28>(v)) return false;
-            float r12, r34;
-            decided = Nested21(v[27], v[26], v[25], v[15], v[14], v[13], v[12], v[11], v[10], v[9],
-                               v[8], v[7], v[6], v[5], v[4], v[3], v[2], r12) &&
-                      Nested21(v[27], v[26], v[25], v[23], v[22], v[21], v[20], v[19], v[18],
-                               v[17], v[16], v[7], v[6], v[5], v[4], v[3], v[2], r34) &&
-                      Step(v[24], r34, r12, v[1], v[0], r);
-            break;
-        }
+    case Scheme::S10:
+        if (!AllFinite<5>(v)) return false;
+        decided = Step(v[4], v[3], v[2], v[1], v[0], r);
+        break;
+    case Scheme::S11: {
+        if (!AllFinite<10>(v)) return false;
+        float c1, c2;
+        decided = Step(v[8], v[6], v[4], v[1], v[0], c1) && Step(v[8], v[7], v[5], v[1], v[0], c2) &&
+                  Step(v[9], c2, c1, v[3], v[2], r);
+        break;
+    }
+    case Scheme::S20:
+        if (!AllFinite<10>(v)) return false;
+        decided = Nested20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0], r);
+        break;
+    case Scheme::S21:
+        if (!AllFinite<17>(v)) return false;
+        decided = Nested21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6], v[5],
+                           v[4], v[3], v[2], v[1], v[0], r);
+        break;
+    case Scheme::S22: {
+        if (!AllFinite<28>(v)) return false;
+        float r12, r34;
+        decided = Nested21(v[27], v[26], v[25], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7],
+                           v[6], v[5], v[4], v[3], v[2], r12) &&
+                  Nested21(v[27], v[26], v[25], v[23], v[22], v[21], v[20], v[19], v[18], v[17], v[16], v[7],
+                           v[6], v[5], v[4], v[3], v[2], r34) &&
+                  Step(v[24], r34, r12, v[1], v[0], r);
+        break;
+    }
     }
     if (decided) {
         fpenv::Pin(r);  // computed before the caller's environment returns

@@ -15,14 +15,12 @@ namespace {
 // generates few locales by default), so that a Russian desktop still gets
 // its comma.
 constexpr std::string_view kCommaLanguages[] = {
-    "ab",  "agr", "an",  "ast", "ayc", "az",  "be",  "bg",  "br",  "bs",  "ca",  "ce",
-    "crh", "cs",  "csb", "cv",  "da",  "de",  "dsb", "el",  "es",  "et",  "eu",  "ff",
-    "fi",  "fo",  "fr",  "fur", "fy",  "gl",  "hr",  "hsb", "ht",  "hu",  "ia",  "id",
-    "is",  "it",  "ka",  "kab", "kk",  "kl",  "ku",  "ky",  "lb",  "li",  "lij", "ln",
-    "lt",  "lv",  "mg",  "mhr", "mk",  "mn",  "nb",  "nds", "nl",  "nn",  "no",  "oc",
-    "os",  "pap", "pl",  "pt",  "quz", "ro",  "ru",  "rw",  "sah", "sc",  "se",  "sgs",
-    "sk",  "sl",  "sq",  "sr",  "sv",  "szl", "tg",  "tr",  "tt",  "uk",  "vi",  "wa",
-    "wo",
+    "ab", "agr", "an",  "ast", "ayc", "az", "be",  "bg", "br",  "bs",  "ca",  "ce",  "crh", "cs", "csb",
+    "cv", "da",  "de",  "dsb", "el",  "es", "et",  "eu", "ff",  "fi",  "fo",  "fr",  "fur", "fy", "gl",
+    "hr", "hsb", "ht",  "hu",  "ia",  "id", "is",  "it", "ka",  "kab", "kk",  "kl",  "ku",  "ky", "lb",
+    "li", "lij", "ln",  "lt",  "lv",  "mg", "mhr", "mk", "mn",  "nb",  "nds", "nl",  "nn",  "no", "oc",
+    "os", "pap", "pl",  "pt",  "quz", "ro", "ru",  "rw", "sah", "sc",  "se",  "sgs", "sk",  "sl", "sq",
+    "sr", "sv",  "szl", "tg",  "tr",  "tt", "uk",  "vi", "wa",  "wo",
 };
 
 // Territories that differ from their language's rule in the same data.
@@ -38,7 +36,8 @@ constexpr TerritoryRule kTerritoryRules[] = {
 
 // The built-in guess for a locale that newlocale() cannot load.
 // name is "language[_territory][.codeset][@modifier]".
-char FallbackSeparator(std::string_view name) {
+char FallbackSeparator(std::string_view name)
+{
     const std::size_t end = name.find_first_of(".@");
     const std::string_view langTerr = name.substr(0, end);
     for (const TerritoryRule& rule : kTerritoryRules)
@@ -51,15 +50,17 @@ char FallbackSeparator(std::string_view name) {
 
 }  // namespace
 
-bool IsUsableDecimalSeparator(std::string_view text) {
+bool IsUsableDecimalSeparator(std::string_view text)
+{
     if (text.size() != 1) return false;
     const char c = text[0];
-    const bool punctuation = c > ' ' && c < 0x7f && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') &&
-                             !(c >= 'a' && c <= 'z');
+    const bool punctuation =
+        c > ' ' && c < 0x7f && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
     return punctuation && c != '+' && c != '-';
 }
 
-char DecimalSeparatorForLocale(const char* localeName) {
+char DecimalSeparatorForLocale(const char* localeName)
+{
     if (localeName == nullptr || localeName[0] == '\0') return '.';
     const std::string_view name(localeName);
     // Reads the installed locale's data without touching the process's own
@@ -73,13 +74,15 @@ char DecimalSeparatorForLocale(const char* localeName) {
     return FallbackSeparator(name);
 }
 
-char DecimalSeparatorFromEnvironment(const char* lcAll, const char* lcNumeric, const char* lang) {
+char DecimalSeparatorFromEnvironment(const char* lcAll, const char* lcNumeric, const char* lang)
+{
     for (const char* value : {lcAll, lcNumeric, lang})
         if (value != nullptr && value[0] != '\0') return DecimalSeparatorForLocale(value);
     return '.';
 }
 
-char DecimalSeparator() {
+char DecimalSeparator()
+{
     static const char separator = DecimalSeparatorFromEnvironment(
         std::getenv("LC_ALL"), std::getenv("LC_NUMERIC"), std::getenv("LANG"));
     return separator;

@@ -27,8 +27,8 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr int kLeading = 19;     // digits taken from the exact expansion
-constexpr int kSignificant = 18; // digits kept of them
+constexpr int kLeading = 19;      // digits taken from the exact expansion
+constexpr int kSignificant = 18;  // digits kept of them
 
 constexpr std::uint64_t kPow10[20] = {
     1ULL,
@@ -54,7 +54,9 @@ constexpr std::uint64_t kPow10[20] = {
 };
 
 constexpr auto kPow10Wide = [] {
-    struct Table { u128 v[39]; } t{};
+    struct Table {
+        u128 v[39];
+    } t{};
     u128 p = 1;
     for (int i = 0; i < 39; ++i, p *= 10) t.v[i] = p;
     return t;
@@ -63,7 +65,9 @@ constexpr auto kPow10Wide = [] {
 // 5^44 * 2^24 < 2^128: the widest power of five the fast path can afford.
 constexpr int kMaxFastFivePower = 44;
 constexpr auto kPow5Wide = [] {
-    struct Table { u128 v[kMaxFastFivePower + 1]; } t{};
+    struct Table {
+        u128 v[kMaxFastFivePower + 1];
+    } t{};
     u128 p = 1;
     for (int i = 0; i <= kMaxFastFivePower; ++i, p *= 5) t.v[i] = p;
     return t;
@@ -282,8 +286,8 @@ std::string Format(float value, char separator, LeadingDigitsFn leadingDigits)
     if (!std::isfinite(value)) [[unlikely]]
         return std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
     const float m = value < 0 ? -value : value;
-    const Band& band = *std::find_if(std::begin(kBands), std::end(kBands),
-                                     [m](const Band& b) { return m >= b.from; });
+    const Band& band =
+        *std::find_if(std::begin(kBands), std::end(kBands), [m](const Band& b) { return m >= b.from; });
     const bool fixed = band.fixed;
     const int precision = band.precision;
     const int digits = band.digits;
@@ -385,7 +389,8 @@ void ExactLeadingDigits(float value, std::uint64_t& digits, int& exponent)
     exponent = static_cast<int>(text.size()) - fractionDigits;
     digits = 0;
     for (int i = 0; i < kLeading; ++i)
-        digits = digits * 10 + (i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] - '0' : 0);
+        digits =
+            digits * 10 + (i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] - '0' : 0);
 }
 
 std::string FormatValueExact(float value, char decimalSeparator)

@@ -107,8 +107,7 @@ inline void CheckExtendedFaults()
 
 inline bool AllFinite(float a, float b, float c, float d, float e)
 {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
-           std::isfinite(e);
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e);
 }
 
 inline bool NearZero(float y) { return std::fabs(static_cast<double>(y)) < 0.001; }
@@ -204,8 +203,8 @@ float Interpolate(float x, float y2, float y1, float x2, float x1)
 
 // Interp20 without the flag preparation, for the deeper evaluators.
 template <class Trace>
-float Nested20(float B, float BB, float V4, float V3, float V2, float V1,
-               float B2, float B1, float BB2, float BB1)
+float Nested20(float B, float BB, float V4, float V3, float V2, float V1, float B2, float B1, float BB2,
+               float BB1)
 {
     float g1 = Interpolate<Trace>(B, V2, V1, B2, B1);
     float g2 = Interpolate<Trace>(B, V4, V3, B2, B1);
@@ -215,10 +214,9 @@ float Nested20(float B, float BB, float V4, float V3, float V2, float V1,
 // Inlined as it was before the entry points held an environment scope, which
 // tipped the inliner the other way (a tenth more instructions for 2-2).
 template <class Trace>
-[[gnu::always_inline]] inline float Nested21(float B, float BB, float A,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1, float A2, float A1)
+[[gnu::always_inline]] inline float Nested21(float B, float BB, float A, float V24, float V23, float V22,
+                                             float V21, float V14, float V13, float V12, float V11, float B2,
+                                             float B1, float BB2, float BB1, float A2, float A1)
 {
     float c1 = Interpolate<Trace>(A, V21, V11, A2, A1);
     float c2 = Interpolate<Trace>(A, V22, V12, A2, A1);
@@ -230,7 +228,7 @@ template <class Trace>
 // The entry points' bodies, each under the environment its caller set up.
 template <class Trace>
 [[gnu::always_inline]] inline float Interp11In(float B, float A, float V22, float V21, float V12, float V11,
-                 float B2, float B1, float A2, float A1)
+                                               float B2, float B1, float A2, float A1)
 {
     float c1 = Interpolate<Trace>(A, V21, V11, A2, A1);
     float c2 = Interpolate<Trace>(A, V22, V12, A2, A1);
@@ -238,13 +236,11 @@ template <class Trace>
 }
 
 template <class Trace>
-[[gnu::always_inline]] inline float Interp22In(float B, float BB, float A, float AA,
-               float V44, float V43, float V42, float V41,
-               float V34, float V33, float V32, float V31,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1,
-               float A2, float A1, float AA2, float AA1)
+[[gnu::always_inline]] inline float Interp22In(float B, float BB, float A, float AA, float V44, float V43,
+                                               float V42, float V41, float V34, float V33, float V32,
+                                               float V31, float V24, float V23, float V22, float V21,
+                                               float V14, float V13, float V12, float V11, float B2, float B1,
+                                               float BB2, float BB1, float A2, float A1, float AA2, float AA1)
 {
     float r12 = Nested21<Trace>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
     float r34 = Nested21<Trace>(B, BB, A, V44, V43, V42, V41, V34, V33, V32, V31, B2, B1, BB2, BB1, A2, A1);
@@ -260,45 +256,39 @@ float LinearInterp(float x, float y2, float y1, float x2, float x1)
     return Interpolate<NoTrace>(x, y2, y1, x2, x1);
 }
 
-float Interp11(float B, float A, float V22, float V21, float V12, float V11,
-               float B2, float B1, float A2, float A1)
+float Interp11(float B, float A, float V22, float V21, float V12, float V11, float B2, float B1, float A2,
+               float A1)
 {
     fpenv::Scope env;
     BeginFaultWatch();
     return Interp11In<NoTrace>(B, A, V22, V21, V12, V11, B2, B1, A2, A1);
 }
 
-float Interp20(float B, float BB, float V4, float V3, float V2, float V1,
-               float B2, float B1, float BB2, float BB1)
+float Interp20(float B, float BB, float V4, float V3, float V2, float V1, float B2, float B1, float BB2,
+               float BB1)
 {
     fpenv::Scope env;
     BeginFaultWatch();
     return Nested20<NoTrace>(B, BB, V4, V3, V2, V1, B2, B1, BB2, BB1);
 }
 
-float Interp21(float B, float BB, float A,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1, float A2, float A1)
+float Interp21(float B, float BB, float A, float V24, float V23, float V22, float V21, float V14, float V13,
+               float V12, float V11, float B2, float B1, float BB2, float BB1, float A2, float A1)
 {
     fpenv::Scope env;
     BeginFaultWatch();
-    return Nested21<NoTrace>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1,
-                    A2, A1);
+    return Nested21<NoTrace>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
 }
 
-float Interp22(float B, float BB, float A, float AA,
-               float V44, float V43, float V42, float V41,
-               float V34, float V33, float V32, float V31,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1,
-               float A2, float A1, float AA2, float AA1)
+float Interp22(float B, float BB, float A, float AA, float V44, float V43, float V42, float V41, float V34,
+               float V33, float V32, float V31, float V24, float V23, float V22, float V21, float V14,
+               float V13, float V12, float V11, float B2, float B1, float BB2, float BB1, float A2, float A1,
+               float AA2, float AA1)
 {
     fpenv::Scope env;
     BeginFaultWatch();
-    return Interp22In<NoTrace>(B, BB, A, AA, V44, V43, V42, V41, V34, V33, V32, V31, V24, V23,
-                      V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1, AA2, AA1);
+    return Interp22In<NoTrace>(B, BB, A, AA, V44, V43, V42, V41, V34, V33, V32, V31, V24, V23, V22, V21, V14,
+                               V13, V12, V11, B2, B1, BB2, BB1, A2, A1, AA2, AA1);
 }
 
 // The same evaluators, recording their steps.
@@ -310,8 +300,8 @@ float LinearInterp(InterpTrace& trace, float x, float y2, float y1, float x2, fl
     return Interpolate<Recorder>(x, y2, y1, x2, x1);
 }
 
-float Interp11(InterpTrace& trace, float B, float A, float V22, float V21, float V12, float V11,
-               float B2, float B1, float A2, float A1)
+float Interp11(InterpTrace& trace, float B, float A, float V22, float V21, float V12, float V11, float B2,
+               float B1, float A2, float A1)
 {
     const Recorder recorder(trace);
     fpenv::Scope env;
@@ -319,8 +309,8 @@ float Interp11(InterpTrace& trace, float B, float A, float V22, float V21, float
     return Interp11In<Recorder>(B, A, V22, V21, V12, V11, B2, B1, A2, A1);
 }
 
-float Interp20(InterpTrace& trace, float B, float BB, float V4, float V3, float V2, float V1,
-               float B2, float B1, float BB2, float BB1)
+float Interp20(InterpTrace& trace, float B, float BB, float V4, float V3, float V2, float V1, float B2,
+               float B1, float BB2, float BB1)
 {
     const Recorder recorder(trace);
     fpenv::Scope env;
@@ -328,31 +318,26 @@ float Interp20(InterpTrace& trace, float B, float BB, float V4, float V3, float 
     return Nested20<Recorder>(B, BB, V4, V3, V2, V1, B2, B1, BB2, BB1);
 }
 
-float Interp21(InterpTrace& trace, float B, float BB, float A,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1, float A2, float A1)
+float Interp21(InterpTrace& trace, float B, float BB, float A, float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11, float B2, float B1, float BB2, float BB1, float A2,
+               float A1)
 {
     const Recorder recorder(trace);
     fpenv::Scope env;
     BeginFaultWatch();
-    return Nested21<Recorder>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1,
-                    BB2, BB1, A2, A1);
+    return Nested21<Recorder>(B, BB, A, V24, V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1);
 }
 
-float Interp22(InterpTrace& trace, float B, float BB, float A, float AA,
-               float V44, float V43, float V42, float V41,
-               float V34, float V33, float V32, float V31,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1,
-               float A2, float A1, float AA2, float AA1)
+float Interp22(InterpTrace& trace, float B, float BB, float A, float AA, float V44, float V43, float V42,
+               float V41, float V34, float V33, float V32, float V31, float V24, float V23, float V22,
+               float V21, float V14, float V13, float V12, float V11, float B2, float B1, float BB2,
+               float BB1, float A2, float A1, float AA2, float AA1)
 {
     const Recorder recorder(trace);
     fpenv::Scope env;
     BeginFaultWatch();
-    return Interp22In<Recorder>(B, BB, A, AA, V44, V43, V42, V41, V34, V33, V32, V31, V24,
-                      V23, V22, V21, V14, V13, V12, V11, B2, B1, BB2, BB1, A2, A1, AA2, AA1);
+    return Interp22In<Recorder>(B, BB, A, AA, V44, V43, V42, V41, V34, V33, V32, V31, V24, V23, V22, V21, V14,
+                                V13, V12, V11, B2, B1, BB2, BB1, A2, A1, AA2, AA1);
 }
 
 namespace detail {

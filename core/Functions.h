@@ -20,24 +20,19 @@ namespace tarnela {
 // Throws EOverflow, EZeroDivide or EInvalidOp (SysUtils.h) on a fault.
 float LinearInterp(float x, float y2, float y1, float x2, float x1);
 
-float Interp11(float B, float A, float V22, float V21, float V12, float V11,
-               float B2, float B1, float A2, float A1);
+float Interp11(float B, float A, float V22, float V21, float V12, float V11, float B2, float B1, float A2,
+               float A1);
 
-float Interp20(float B, float BB, float V4, float V3, float V2, float V1,
-               float B2, float B1, float BB2, float BB1);
+float Interp20(float B, float BB, float V4, float V3, float V2, float V1, float B2, float B1, float BB2,
+               float BB1);
 
-float Interp21(float B, float BB, float A,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1, float A2, float A1);
+float Interp21(float B, float BB, float A, float V24, float V23, float V22, float V21, float V14, float V13,
+               float V12, float V11, float B2, float B1, float BB2, float BB1, float A2, float A1);
 
-float Interp22(float B, float BB, float A, float AA,
-               float V44, float V43, float V42, float V41,
-               float V34, float V33, float V32, float V31,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1,
-               float A2, float A1, float AA2, float AA1);
+float Interp22(float B, float BB, float A, float AA, float V44, float V43, float V42, float V41, float V34,
+               float V33, float V32, float V31, float V24, float V23, float V22, float V21, float V14,
+               float V13, float V12, float V11, float B2, float B1, float BB2, float BB1, float A2, float A1,
+               float AA2, float AA1);
 
 // One linear interpolation of a calculation: the operands as the evaluator
 // held them and the value it gave. nearZero: both values were below 0.001 in
@@ -57,21 +52,17 @@ struct InterpTrace {
 // The evaluators above, recording every step into trace: the same code and
 // the same bits as the plain calls.
 float LinearInterp(InterpTrace& trace, float x, float y2, float y1, float x2, float x1);
-float Interp11(InterpTrace& trace, float B, float A, float V22, float V21, float V12, float V11,
-               float B2, float B1, float A2, float A1);
-float Interp20(InterpTrace& trace, float B, float BB, float V4, float V3, float V2, float V1,
-               float B2, float B1, float BB2, float BB1);
-float Interp21(InterpTrace& trace, float B, float BB, float A,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1, float A2, float A1);
-float Interp22(InterpTrace& trace, float B, float BB, float A, float AA,
-               float V44, float V43, float V42, float V41,
-               float V34, float V33, float V32, float V31,
-               float V24, float V23, float V22, float V21,
-               float V14, float V13, float V12, float V11,
-               float B2, float B1, float BB2, float BB1,
-               float A2, float A1, float AA2, float AA1);
+float Interp11(InterpTrace& trace, float B, float A, float V22, float V21, float V12, float V11, float B2,
+               float B1, float A2, float A1);
+float Interp20(InterpTrace& trace, float B, float BB, float V4, float V3, float V2, float V1, float B2,
+               float B1, float BB2, float BB1);
+float Interp21(InterpTrace& trace, float B, float BB, float A, float V24, float V23, float V22, float V21,
+               float V14, float V13, float V12, float V11, float B2, float B1, float BB2, float BB1, float A2,
+               float A1);
+float Interp22(InterpTrace& trace, float B, float BB, float A, float AA, float V44, float V43, float V42,
+               float V41, float V34, float V33, float V32, float V31, float V24, float V23, float V22,
+               float V21, float V14, float V13, float V12, float V11, float B2, float B1, float BB2,
+               float BB1, float A2, float A1, float AA2, float AA1);
 
 // The text of a result field; value must be finite.
 std::string FormatValue(float value, char decimalSeparator);
@@ -82,8 +73,8 @@ class EditField {
 public:
     virtual ~EditField() = default;
     virtual std::u16string Text() const = 0;
-    virtual int SelStart() const = 0;   // the caret, or where the selection starts
-    virtual int SelLength() const = 0;  // 0: no selection
+    virtual int SelStart() const = 0;            // the caret, or where the selection starts
+    virtual int SelLength() const = 0;           // 0: no selection
     virtual void SetSelStart(int position) = 0;  // also empties the selection
     virtual void SetSelLength(int length) = 0;
     virtual void SetSelText(std::u16string_view text) = 0;  // replaces the selection, caret after it

@@ -7,7 +7,8 @@ namespace {
 // The text as it stands once the key has replaced the selection: what is
 // left of it around the selection. A key is judged by that, not by the text
 // it is about to overwrite.
-std::u16string TextAroundSelection(const EditField& field) {
+std::u16string TextAroundSelection(const EditField& field)
+{
     std::u16string text = field.Text();
     const auto start = static_cast<std::size_t>(field.SelStart());
     if (start < text.size()) text.erase(start, static_cast<std::size_t>(field.SelLength()));
@@ -17,7 +18,8 @@ std::u16string TextAroundSelection(const EditField& field) {
 }  // namespace
 
 void NumericKeyFilter(EditField& field, char16_t& key, bool allowMinus, bool noFraction,
-                      char decimalSeparator) {
+                      char decimalSeparator)
+{
     constexpr char16_t kBackspace = 8;
     if ((key >= u'0' && key <= u'9') || key == kBackspace) return;
 

@@ -22,8 +22,8 @@ using Op = std::string_view;
 constexpr Op kOps10[] = {"A1_1", "A1_2", "V1", "V2", "A"};
 constexpr Op kOps11[] = {"A1", "A2", "B1", "B2", "V11", "V12", "V21", "V22", "A", "B"};
 constexpr Op kOps20[] = {"BB1", "BB2", "B1", "B2", "V1", "V2", "V3", "V4", "BB", "B"};
-constexpr Op kOps21[] = {"A1",  "A2",  "BB1", "BB2", "B1",  "B2",  "V11", "V12", "V13",
-                         "V14", "V21", "V22", "V23", "V24", "A",   "BB",  "B"};
+constexpr Op kOps21[] = {"A1",  "A2",  "BB1", "BB2", "B1",  "B2", "V11", "V12", "V13",
+                         "V14", "V21", "V22", "V23", "V24", "A",  "BB",  "B"};
 constexpr Op kOps22[] = {"AA1", "AA2", "A1",  "A2",  "BB1", "BB2", "B1",  "B2",  "V11", "V12",
                          "V13", "V14", "V21", "V22", "V23", "V24", "V31", "V32", "V33", "V34",
                          "V41", "V42", "V43", "V44", "AA",  "A",   "BB",  "B"};
@@ -33,7 +33,8 @@ constexpr Role kInner = Role::InnerArgument;
 
 // The index of a name in the reading order; a name missing from it stops the build.
 template <std::size_t N>
-consteval int At(const Op (&ops)[N], Op name) {
+consteval int At(const Op (&ops)[N], Op name)
+{
     for (std::size_t i = 0; i < N; ++i)
         if (ops[i] == name) return static_cast<int>(i);
     throw "operand not in the reading order";
@@ -41,24 +42,29 @@ consteval int At(const Op (&ops)[N], Op name) {
 
 // An argument named by its operands: its two nodes, its query and its role.
 template <std::size_t N>
-consteval RangeTest Range(const Op (&ops)[N], Op firstNode, Op secondNode, Op query, Role role) {
+consteval RangeTest Range(const Op (&ops)[N], Op firstNode, Op secondNode, Op query, Role role)
+{
     return {At(ops, firstNode), At(ops, secondNode), At(ops, query), role};
 }
 
 // Tested in the reading order of the nodes: outer arguments first.
 constexpr RangeTest kRanges10[] = {Range(kOps10, "A1_1", "A1_2", "A", kInner)};
-constexpr RangeTest kRanges11[] = {Range(kOps11, "A1", "A2", "A", kInner), Range(kOps11, "B1", "B2", "B", kInner)};
+constexpr RangeTest kRanges11[] = {Range(kOps11, "A1", "A2", "A", kInner),
+                                   Range(kOps11, "B1", "B2", "B", kInner)};
 constexpr RangeTest kRanges20[] = {Range(kOps20, "BB1", "BB2", "BB", kOuter),
                                    Range(kOps20, "B1", "B2", "B", kInner)};
-constexpr RangeTest kRanges21[] = {Range(kOps21, "A1", "A2", "A", kInner), Range(kOps21, "BB1", "BB2", "BB", kOuter),
+constexpr RangeTest kRanges21[] = {Range(kOps21, "A1", "A2", "A", kInner),
+                                   Range(kOps21, "BB1", "BB2", "BB", kOuter),
                                    Range(kOps21, "B1", "B2", "B", kInner)};
-constexpr RangeTest kRanges22[] = {Range(kOps22, "AA1", "AA2", "AA", kOuter), Range(kOps22, "A1", "A2", "A", kInner),
-                                   Range(kOps22, "BB1", "BB2", "BB", kOuter), Range(kOps22, "B1", "B2", "B", kInner)};
+constexpr RangeTest kRanges22[] = {
+    Range(kOps22, "AA1", "AA2", "AA", kOuter), Range(kOps22, "A1", "A2", "A", kInner),
+    Range(kOps22, "BB1", "BB2", "BB", kOuter), Range(kOps22, "B1", "B2", "B", kInner)};
 
 // Each operand's role: an argument's nodes and query take the argument's,
 // every other operand is a table value.
 template <std::size_t N, std::size_t R>
-consteval std::array<Role, N> RolesOf(const Op (&)[N], const RangeTest (&ranges)[R]) {
+consteval std::array<Role, N> RolesOf(const Op (&)[N], const RangeTest (&ranges)[R])
+{
     std::array<Role, N> roles{};
     roles.fill(Role::TableValue);
     for (const RangeTest& r : ranges)
@@ -79,7 +85,8 @@ constexpr MirrorPair kMirrorsAB[] = {{"A3", "A1"}, {"A4", "A2"}, {"B3", "B1"}, {
 
 // A repeat shows an operand and is no operand itself.
 template <std::size_t N, std::size_t M>
-consteval bool Repeats(const Op (&ops)[N], const MirrorPair (&pairs)[M]) {
+consteval bool Repeats(const Op (&ops)[N], const MirrorPair (&pairs)[M])
+{
     for (const MirrorPair& pair : pairs) {
         At(ops, pair.source);
         for (Op op : ops)
@@ -104,42 +111,45 @@ constexpr double kTolerance = 0.001;
 
 }  // namespace
 
-const SchemeDef& GetScheme(Scheme scheme) {
-    return kSchemes[static_cast<int>(scheme)];
-}
+const SchemeDef& GetScheme(Scheme scheme) { return kSchemes[static_cast<int>(scheme)]; }
 
-std::optional<Scheme> SchemeFromName(std::string_view name) {
+std::optional<Scheme> SchemeFromName(std::string_view name)
+{
     for (const SchemeDef& def : kSchemes)
         if (def.name == name) return def.scheme;
     return std::nullopt;
 }
 
-int OperandIndex(const SchemeDef& def, std::string_view operand) {
+int OperandIndex(const SchemeDef& def, std::string_view operand)
+{
     for (std::size_t i = 0; i < def.operands.size(); ++i)
         if (def.operands[i] == operand) return static_cast<int>(i);
     return -1;
 }
 
-std::optional<Role> FieldRole(const SchemeDef& def, std::string_view field) {
+std::optional<Role> FieldRole(const SchemeDef& def, std::string_view field)
+{
     if (field == kResultName) return Role::Result;
     if (const std::string_view source = MirrorSource(def, field); !source.empty()) field = source;
     if (const int i = OperandIndex(def, field); i >= 0) return def.roles[static_cast<std::size_t>(i)];
     return std::nullopt;
 }
 
-std::string_view MirrorSource(const SchemeDef& def, std::string_view field) {
+std::string_view MirrorSource(const SchemeDef& def, std::string_view field)
+{
     for (const MirrorPair& pair : def.mirrors)
         if (pair.mirror == field) return pair.source;
     return {};
 }
 
-std::string_view ProblemMessage(InputProblem problem) {
+std::string_view ProblemMessage(InputProblem problem)
+{
     switch (problem) {
-        case InputProblem::None: return "";
-        case InputProblem::Empty: return "Не задано одно из значений.";
-        case InputProblem::NotNumber: return "Введенное значение не является числом.";
-        case InputProblem::ZeroRange: return "Задан нулевой диапазон значений.";
-        case InputProblem::OutOfRange: return "Значение находится вне диапазона.";
+    case InputProblem::None: return "";
+    case InputProblem::Empty: return "Не задано одно из значений.";
+    case InputProblem::NotNumber: return "Введенное значение не является числом.";
+    case InputProblem::ZeroRange: return "Задан нулевой диапазон значений.";
+    case InputProblem::OutOfRange: return "Значение находится вне диапазона.";
     }
     return "";
 }
@@ -147,7 +157,8 @@ std::string_view ProblemMessage(InputProblem problem) {
 namespace {
 
 // ReadValue and CheckRange inside an fpenv::Scope held by the caller.
-ReadResult ReadInScope(std::string_view text, char decimalSeparator) {
+ReadResult ReadInScope(std::string_view text, char decimalSeparator)
+{
     if (text.empty()) return {InputProblem::Empty, 0};
     bool isNumber;
     // A number beyond the single range is no input problem of its own: it
@@ -157,7 +168,8 @@ ReadResult ReadInScope(std::string_view text, char decimalSeparator) {
     return {InputProblem::None, value};
 }
 
-InputProblem CheckRangeInScope(float p, float q2, float x) {
+InputProblem CheckRangeInScope(float p, float q2, float x)
+{
     // Sums and differences at 64-bit precision: not before the environment
     // is set, and decided before the caller's returns.
     fpenv::Pin(p);
@@ -179,7 +191,8 @@ InputProblem CheckRangeInScope(float p, float q2, float x) {
 }
 
 // The range tests and the evaluation of Calculate, on the values read.
-CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values) {
+CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values)
+{
     for (const RangeTest& range : def.ranges) {
         const InputProblem problem =
             CheckRangeInScope(values[range.firstNode], values[range.secondNode], values[range.query]);
@@ -192,20 +205,22 @@ CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values) {
 
 }  // namespace
 
-ReadResult ReadValue(std::string_view text, char decimalSeparator) {
+ReadResult ReadValue(std::string_view text, char decimalSeparator)
+{
     fpenv::Scope env;
     ReadResult read = ReadInScope(text, decimalSeparator);
     fpenv::Pin(read.value);  // rounded to nearest, before the caller's mode returns
     return read;
 }
 
-InputProblem CheckRange(float p, float q2, float x) {
+InputProblem CheckRange(float p, float q2, float x)
+{
     fpenv::Scope env;
     return CheckRangeInScope(p, q2, x);
 }
 
-CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
-                      char decimalSeparator) {
+CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts, char decimalSeparator)
+{
     const SchemeDef& def = GetScheme(scheme);
     if (texts.size() != def.operands.size())
         throw std::invalid_argument("Calculate: wrong number of field texts");
@@ -219,14 +234,14 @@ CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
         i += detail::ReadShortSingles(texts.data() + i, count - i, decimalSeparator, values + i);
         if (i == count) break;
         const ReadResult read = ReadInScope(texts[i], decimalSeparator);
-        if (read.problem != InputProblem::None)
-            return {read.problem, static_cast<int>(i), 0};
+        if (read.problem != InputProblem::None) return {read.problem, static_cast<int>(i), 0};
         values[i] = read.value;
     }
     return CheckAndEvaluate(def, values);
 }
 
-FieldRead ReadField(std::string_view text, char decimalSeparator) {
+FieldRead ReadField(std::string_view text, char decimalSeparator)
+{
     fpenv::Scope env;
     FieldRead field;
     try {
@@ -240,7 +255,8 @@ FieldRead ReadField(std::string_view text, char decimalSeparator) {
     return field;
 }
 
-CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields) {
+CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields)
+{
     const SchemeDef& def = GetScheme(scheme);
     if (fields.size() != def.operands.size())
         throw std::invalid_argument("CalculateRead: wrong number of fields");
@@ -248,8 +264,7 @@ CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields) {
 
     float values[kMaxOperands];
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].problem != InputProblem::None)
-            return {fields[i].problem, static_cast<int>(i), 0};
+        if (fields[i].problem != InputProblem::None) return {fields[i].problem, static_cast<int>(i), 0};
         if (fields[i].overflow) RaiseSingleOverflow();  // where ToSingle raises it
         values[i] = fields[i].value;
     }
@@ -261,28 +276,27 @@ namespace {
 // The evaluators take the reverse of the reading order. With a trace the
 // recording overloads run: the same steps, the same bits.
 template <class... Trace>
-float EvaluateOn(Scheme scheme, std::span<const float> v, Trace&... trace) {
+float EvaluateOn(Scheme scheme, std::span<const float> v, Trace&... trace)
+{
     switch (scheme) {
-        case Scheme::S10:
-            return LinearInterp(trace..., v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S11:
-            return Interp11(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S20:
-            return Interp20(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S21:
-            return Interp21(trace..., v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8],
-                            v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S22:
-            return Interp22(trace..., v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19],
-                            v[18], v[17], v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9],
-                            v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S10: return LinearInterp(trace..., v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S11: return Interp11(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S20: return Interp20(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S21:
+        return Interp21(trace..., v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6],
+                        v[5], v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S22:
+        return Interp22(trace..., v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19], v[18], v[17],
+                        v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6], v[5], v[4],
+                        v[3], v[2], v[1], v[0]);
     }
     throw std::invalid_argument("Evaluate: unknown scheme");
 }
 
 }  // namespace
 
-float Evaluate(Scheme scheme, std::span<const float> v) {
+float Evaluate(Scheme scheme, std::span<const float> v)
+{
     if (v.size() != GetScheme(scheme).operands.size())
         throw std::invalid_argument("Evaluate: wrong number of values");
     {
@@ -296,7 +310,8 @@ float Evaluate(Scheme scheme, std::span<const float> v) {
     return EvaluateOn(scheme, v);
 }
 
-float EvaluateTraced(Scheme scheme, std::span<const float> v, InterpTrace& trace) {
+float EvaluateTraced(Scheme scheme, std::span<const float> v, InterpTrace& trace)
+{
     if (v.size() != GetScheme(scheme).operands.size())
         throw std::invalid_argument("Evaluate: wrong number of values");
     return EvaluateOn(scheme, v, trace);

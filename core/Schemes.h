@@ -32,21 +32,21 @@ struct MirrorPair {
 
 struct SchemeDef {
     Scheme scheme;
-    std::string_view name;                      // "1-0" ... "2-2"
+    std::string_view name;                       // "1-0" ... "2-2"
     std::span<const std::string_view> operands;  // the reading order, e.g. "A1_1"
-    std::span<const Role> roles;                // each operand's, in the reading order
-    std::span<const RangeTest> ranges;          // in the order they are tested
-    std::span<const MirrorPair> mirrors;        // the repeated nodes
+    std::span<const Role> roles;                 // each operand's, in the reading order
+    std::span<const RangeTest> ranges;           // in the order they are tested
+    std::span<const MirrorPair> mirrors;         // the repeated nodes
 };
 
 // The name of the result's field, in every scheme.
 inline constexpr std::string_view kResultName = "V";
 
-inline constexpr std::array<Scheme, 5> kAllSchemes{Scheme::S10, Scheme::S11, Scheme::S20,
-                                                   Scheme::S21, Scheme::S22};
+inline constexpr std::array<Scheme, 5> kAllSchemes{Scheme::S10, Scheme::S11, Scheme::S20, Scheme::S21,
+                                                   Scheme::S22};
 
 const SchemeDef& GetScheme(Scheme scheme);
-std::optional<Scheme> SchemeFromName(std::string_view name);  // "1-0" ...
+std::optional<Scheme> SchemeFromName(std::string_view name);       // "1-0" ...
 int OperandIndex(const SchemeDef& def, std::string_view operand);  // -1 when unknown
 
 // The role of any field of the scheme by its name: an operand's own, a
@@ -75,21 +75,20 @@ InputProblem CheckRange(float p, float q2, float x);
 
 struct CalcOutcome {
     InputProblem problem = InputProblem::None;
-    int operand = -1;   // index into the reading order of the field to report
-    float value = 0;    // the result when problem is None
+    int operand = -1;  // index into the reading order of the field to report
+    float value = 0;   // the result when problem is None
 };
 
 // Reads every field in the reading order, tests the ranges, then evaluates.
 // texts holds the fields' texts in the reading order. Arithmetic faults
 // propagate as EMathError.
-CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts,
-                      char decimalSeparator);
+CalcOutcome Calculate(Scheme scheme, std::span<const std::string_view> texts, char decimalSeparator);
 
 // A field's text as Calculate reads it, kept so that the same text need not be
 // read again (a whole table's cells are read once).
 struct FieldRead {
     InputProblem problem = InputProblem::None;  // Empty or NotNumber, or None
-    bool overflow = false;  // a number beyond the single range: EOverflow when read
+    bool overflow = false;                      // a number beyond the single range: EOverflow when read
     float value = 0;
 };
 

@@ -9,11 +9,10 @@
 
 namespace tarnela {
 
-bool IsBlockText(std::string_view text) {
-    return text.find_first_of("\t\n\r") != std::string_view::npos;
-}
+bool IsBlockText(std::string_view text) { return text.find_first_of("\t\n\r") != std::string_view::npos; }
 
-Block ParseBlock(std::string_view text) {
+Block ParseBlock(std::string_view text)
+{
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     RecordRules rules;
     rules.delimiter = '\t';
@@ -30,13 +29,15 @@ Block ParseBlock(std::string_view text) {
     return block;
 }
 
-Block ReadBlockCells(Block block, char decimalSeparator) {
+Block ReadBlockCells(Block block, char decimalSeparator)
+{
     for (std::vector<std::string>& row : block)
         for (std::string& cell : row) cell = CellToFieldText(cell, decimalSeparator, CellSource::Clipboard);
     return block;
 }
 
-BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block& block) {
+BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block& block)
+{
     BlockPlan plan;
     if (anchor < 0 || static_cast<std::size_t>(anchor) >= fields.size()) return plan;
 
@@ -55,7 +56,8 @@ BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block&
     };
     std::map<std::pair<long, long>, int> fieldAt;  // (grid row, grid column) -> field
     for (std::size_t f = 0; f < fields.size(); ++f)
-        fieldAt.emplace(std::pair{indexOf(tops, fields[f].top), indexOf(lefts, fields[f].left)}, static_cast<int>(f));
+        fieldAt.emplace(std::pair{indexOf(tops, fields[f].top), indexOf(lefts, fields[f].left)},
+                        static_cast<int>(f));
 
     // The first non-empty cell, reading row by row, lands on the anchor.
     std::optional<std::pair<long, long>> first;
@@ -71,7 +73,8 @@ BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block&
     for (std::size_t r = 0; r < block.size(); ++r) {
         for (std::size_t c = 0; c < block[r].size(); ++c) {
             const std::string& text = block[r][c];
-            const auto at = fieldAt.find({static_cast<long>(r) + rowShift, static_cast<long>(c) + columnShift});
+            const auto at =
+                fieldAt.find({static_cast<long>(r) + rowShift, static_cast<long>(c) + columnShift});
             if (at == fieldAt.end() || fields[std::size_t(at->second)].result) {
                 if (!text.empty()) ++plan.misfits;
                 continue;
@@ -104,7 +107,8 @@ BlockPlan PlaceBlock(std::span<const GridField> fields, int anchor, const Block&
     return plan;
 }
 
-std::string BlockMisfitMessage(int count) {
+std::string BlockMisfitMessage(int count)
+{
     const int tens = count % 100, ones = count % 10;
     const char* rest;
     if (ones == 1 && tens != 11)
@@ -116,8 +120,10 @@ std::string BlockMisfitMessage(int count) {
     return "Вставка отменена: " + std::to_string(count) + rest;
 }
 
-std::string BlockClashMessage(std::string_view mirror, std::string_view source) {
-    return "Вставка отменена: повторный узел " + std::string(mirror) + " не совпадает с " + std::string(source) + ".";
+std::string BlockClashMessage(std::string_view mirror, std::string_view source)
+{
+    return "Вставка отменена: повторный узел " + std::string(mirror) + " не совпадает с " +
+           std::string(source) + ".";
 }
 
 }  // namespace tarnela

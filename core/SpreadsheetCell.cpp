@@ -9,30 +9,24 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr std::string_view kNoBreakSpace = "\xC2\xA0";        // U+00A0
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";            // U+00A0
 constexpr std::string_view kNarrowNoBreakSpace = "\xE2\x80\xAF";  // U+202F
-constexpr std::string_view kMinusSign = "\xE2\x88\x92";       // U+2212
+constexpr std::string_view kMinusSign = "\xE2\x88\x92";           // U+2212
 
 // The length of the space (ASCII, U+00A0 or U+202F) at the start of text, or 0.
 std::size_t SpaceAt(std::string_view text)
 {
-    if (text.starts_with(' '))
-        return 1;
-    if (text.starts_with(kNoBreakSpace))
-        return kNoBreakSpace.size();
-    if (text.starts_with(kNarrowNoBreakSpace))
-        return kNarrowNoBreakSpace.size();
+    if (text.starts_with(' ')) return 1;
+    if (text.starts_with(kNoBreakSpace)) return kNoBreakSpace.size();
+    if (text.starts_with(kNarrowNoBreakSpace)) return kNarrowNoBreakSpace.size();
     return 0;
 }
 
 std::size_t SpaceBefore(std::string_view text)
 {
-    if (text.ends_with(' '))
-        return 1;
-    if (text.ends_with(kNoBreakSpace))
-        return kNoBreakSpace.size();
-    if (text.ends_with(kNarrowNoBreakSpace))
-        return kNarrowNoBreakSpace.size();
+    if (text.ends_with(' ')) return 1;
+    if (text.ends_with(kNoBreakSpace)) return kNoBreakSpace.size();
+    if (text.ends_with(kNarrowNoBreakSpace)) return kNarrowNoBreakSpace.size();
     return 0;
 }
 
@@ -41,14 +35,11 @@ enum class Mark : std::uint8_t { Space, Decimal, Other };
 // Digit runs 0..k separated by marks 0..k-1 read as grouping in threes: a
 // first group of one to three digits, then groups of exactly three, all
 // separated by marks of one kind (spaces, or the other decimal mark).
-bool ReadsAsGrouping(const std::vector<std::string_view>& runs, const std::vector<Mark>& marks,
-                     std::size_t k)
+bool ReadsAsGrouping(const std::vector<std::string_view>& runs, const std::vector<Mark>& marks, std::size_t k)
 {
-    if (runs[0].empty() || runs[0].size() > 3)
-        return false;
+    if (runs[0].empty() || runs[0].size() > 3) return false;
     for (std::size_t i = 1; i <= k; ++i)
-        if (runs[i].size() != 3 || marks[i - 1] == Mark::Decimal || marks[i - 1] != marks[0])
-            return false;
+        if (runs[i].size() != 3 || marks[i - 1] == Mark::Decimal || marks[i - 1] != marks[0]) return false;
     return true;
 }
 
@@ -64,10 +55,8 @@ std::string CellToFieldText(std::string_view cell, char decimalSeparator, CellSo
 {
     const std::string unchanged(cell);
     std::string_view s = cell;
-    while (s.starts_with(' '))
-        s.remove_prefix(1);
-    while (s.ends_with(' '))
-        s.remove_suffix(1);
+    while (s.starts_with(' ')) s.remove_prefix(1);
+    while (s.ends_with(' ')) s.remove_suffix(1);
     bool changed = false;
 
     char sign = '\0';
@@ -92,10 +81,8 @@ std::string CellToFieldText(std::string_view cell, char decimalSeparator, CellSo
         exponent = s.substr(e);
         s = s.substr(0, e);
         std::string_view digits = exponent.substr(1);
-        if (digits.starts_with('+') || digits.starts_with('-'))
-            digits.remove_prefix(1);
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit))
-            return unchanged;
+        if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) return unchanged;
     }
 
     // The mantissa: runs of digits between marks.
@@ -128,20 +115,19 @@ std::string CellToFieldText(std::string_view cell, char decimalSeparator, CellSo
     const auto count = [&](Mark m) { return std::count(marks.begin(), marks.end(), m); };
     const auto decimals = count(Mark::Decimal), others = count(Mark::Other);
     const auto spaces = count(Mark::Space);
-    if (decimals > 1)
-        return unchanged;
+    if (decimals > 1) return unchanged;
 
     // The mark that stands for the decimal point, if any: marks before it group.
     std::size_t point = marks.size();
     if (decimals == 1) {
-        point = static_cast<std::size_t>(std::find(marks.begin(), marks.end(), Mark::Decimal) - marks.begin());
+        point =
+            static_cast<std::size_t>(std::find(marks.begin(), marks.end(), Mark::Decimal) - marks.begin());
     } else if (others == 1) {
         const std::size_t at =
             static_cast<std::size_t>(std::find(marks.begin(), marks.end(), Mark::Other) - marks.begin());
         // A lone other mark could be this cell's decimal mark: only a pasted
         // cell is converted, and not where it may as well be grouping.
-        if (source != CellSource::Clipboard)
-            return unchanged;
+        if (source != CellSource::Clipboard) return unchanged;
         if (other == groupingSeparator && spaces == 0 && ReadsAsGrouping(runs, marks, marks.size()))
             return unchanged;
         point = at;
@@ -152,32 +138,25 @@ std::string CellToFieldText(std::string_view cell, char decimalSeparator, CellSo
     const bool hasPoint = point < marks.size();
     // Marks before the point (or all, without one) must be grouping.
     if (point > 0 && !marks.empty()) {
-        if (!ReadsAsGrouping(runs, marks, std::min(point, marks.size())))
-            return unchanged;
+        if (!ReadsAsGrouping(runs, marks, std::min(point, marks.size()))) return unchanged;
         changed = true;
     }
     std::string integer;
-    for (std::size_t i = 0; i <= std::min(point, marks.size()); ++i)
-        integer += runs[i];
+    for (std::size_t i = 0; i <= std::min(point, marks.size()); ++i) integer += runs[i];
     std::string fraction = hasPoint ? std::string(runs[point + 1]) : std::string();
-    if (integer.empty() && fraction.empty())
-        return unchanged;
-    if (!changed)
-        return unchanged;
+    if (integer.empty() && fraction.empty()) return unchanged;
+    if (!changed) return unchanged;
 
     bool withPoint = hasPoint;
     if (percent) {
-        if (integer.size() < 2)
-            integer.insert(0, 2 - integer.size(), '0');
+        if (integer.size() < 2) integer.insert(0, 2 - integer.size(), '0');
         fraction.insert(0, integer.substr(integer.size() - 2));
         integer.resize(integer.size() - 2);
-        if (integer.empty())
-            integer = "0";
+        if (integer.empty()) integer = "0";
         withPoint = true;
     }
     std::string text;
-    if (sign)
-        text += sign;
+    if (sign) text += sign;
     text += integer;
     if (withPoint) {
         text += decimalSeparator;
@@ -198,12 +177,9 @@ const char* ReadRecord(const char* p, const char* end, const RecordRules& rules,
     // A line end at p: its length (LF, CR LF, a CR at the very end, or with
     // loneCrEndsRecord any CR), or 0.
     const auto lineEnd = [&](const char* at) -> std::size_t {
-        if (*at == '\n')
-            return 1;
-        if (*at != '\r')
-            return 0;
-        if (at + 1 < end && at[1] == '\n')
-            return 2;
+        if (*at == '\n') return 1;
+        if (*at != '\r') return 0;
+        if (at + 1 < end && at[1] == '\n') return 2;
         return rules.loneCrEndsRecord || at + 1 == end ? 1 : 0;
     };
     while (true) {
@@ -233,8 +209,7 @@ const char* ReadRecord(const char* p, const char* end, const RecordRules& rules,
                 // Not spreadsheet quoting: the cell as it stands.
                 cells.text.resize(mark);
                 const char* stop = p;
-                while (stop < end && *stop != delimiter && !lineEnd(stop))
-                    ++stop;
+                while (stop < end && *stop != delimiter && !lineEnd(stop)) ++stop;
                 cells.text.append(p, stop);
                 p = stop;
             } else {
@@ -242,7 +217,8 @@ const char* ReadRecord(const char* p, const char* end, const RecordRules& rules,
                 // record ends with the line where it opened, so that a stray
                 // quote costs that line only.
                 const char* const closing = closed ? q - 1 : end;
-                const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(closing - p)));
+                const auto* nl =
+                    static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(closing - p)));
                 if (nl && (!closed || *q != '\r')) {
                     if (!cells.badCell) {
                         cells.badCell = cells.ends.size() + 1;
@@ -258,8 +234,7 @@ const char* ReadRecord(const char* p, const char* end, const RecordRules& rules,
                 }
                 // Text after the closing quote belongs to the cell, up to the
                 // delimiter or the line end.
-                while (q < end && *q != delimiter && !lineEnd(q))
-                    cells.text += *q++;
+                while (q < end && *q != delimiter && !lineEnd(q)) cells.text += *q++;
                 p = q;
             }
         } else {
@@ -270,8 +245,7 @@ const char* ReadRecord(const char* p, const char* end, const RecordRules& rules,
             }
         }
         finish();
-        if (p == end)
-            return end;
+        if (p == end) return end;
         if (*p == delimiter) {
             ++p;
             if (p == end) {

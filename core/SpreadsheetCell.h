@@ -59,8 +59,7 @@ inline bool QuoteStep(QuoteState& state, char c, char delimiter)
 {
     switch (state) {
     case QuoteState::Quoted:
-        if (c == '"')
-            state = QuoteState::QuoteSeen;
+        if (c == '"') state = QuoteState::QuoteSeen;
         return false;
     case QuoteState::FieldStart:
     case QuoteState::QuoteSeen:

@@ -11,36 +11,40 @@ namespace {
 
 // Where a scheme's arguments sit in its block.
 struct Shape {
-    int rowArguments;    // the first axes, down the rows
-    int columnArguments; // the other axes, across the columns
-    int headerRows;      // rows above the values
-    int leadingColumns;  // columns left of the values
+    int rowArguments;     // the first axes, down the rows
+    int columnArguments;  // the other axes, across the columns
+    int headerRows;       // rows above the values
+    int leadingColumns;   // columns left of the values
 };
 
-Shape ShapeOf(Scheme scheme) {
+Shape ShapeOf(Scheme scheme)
+{
     switch (scheme) {
-        case Scheme::S10: return {1, 0, 0, 1};
-        case Scheme::S11: return {1, 1, 1, 1};
-        case Scheme::S20: return {0, 2, 2, 0};
-        case Scheme::S21: return {1, 2, 2, 1};
-        case Scheme::S22: return {2, 2, 2, 2};
+    case Scheme::S10: return {1, 0, 0, 1};
+    case Scheme::S11: return {1, 1, 1, 1};
+    case Scheme::S20: return {0, 2, 2, 0};
+    case Scheme::S21: return {1, 2, 2, 1};
+    case Scheme::S22: return {2, 2, 2, 2};
     }
     return {1, 0, 0, 1};
 }
 
 // The argument names in the reading order of the queries: the last operands.
-std::string_view QueryName(Scheme scheme, int axis, int arguments) {
+std::string_view QueryName(Scheme scheme, int axis, int arguments)
+{
     const SchemeDef& def = GetScheme(scheme);
     return def.operands[def.operands.size() - arguments + axis];
 }
 
-std::string CellMessage(CellRef cell, std::string_view text) {
+std::string CellMessage(CellRef cell, std::string_view text)
+{
     return "Ячейка " + CellName(cell) + ": " + std::string(text);
 }
 
 }  // namespace
 
-std::string CellName(CellRef cell) {
+std::string CellName(CellRef cell)
+{
     if (cell.row < 0 || cell.column < 0) return {};
     std::string letters;
     for (int column = cell.column + 1; column > 0; column = (column - 1) / 26)
@@ -48,16 +52,16 @@ std::string CellName(CellRef cell) {
     return letters + std::to_string(cell.row + 1);
 }
 
-std::string_view WholeTable::ArgumentName(int axis) const {
-    return QueryName(scheme_, axis, arguments_);
-}
+std::string_view WholeTable::ArgumentName(int axis) const { return QueryName(scheme_, axis, arguments_); }
 
-std::string_view WholeTable::NodeText(int axis, int index) const {
+std::string_view WholeTable::NodeText(int axis, int index) const
+{
     const std::vector<std::uint32_t>& bounds = axes_[axis].textBounds;
     return std::string_view(axes_[axis].text).substr(bounds[index], bounds[index + 1] - bounds[index]);
 }
 
-CellRef WholeTable::NodeCell(int axis, int index) const {
+CellRef WholeTable::NodeCell(int axis, int index) const
+{
     if (axis < rowArguments_) {
         int stride = 1;
         for (int k = axis + 1; k < rowArguments_; ++k) stride *= NodeCount(k);
@@ -68,35 +72,39 @@ CellRef WholeTable::NodeCell(int axis, int index) const {
     return {axis - rowArguments_, leadingColumns_ + index * stride};
 }
 
-CellRef WholeTable::NodeCopyCell(int axis, int index, int outer) const {
+CellRef WholeTable::NodeCopyCell(int axis, int index, int outer) const
+{
     CellRef cell = NodeCell(axis, index);
     (IsRowArgument(axis) ? cell.row : cell.column) += outer * NodeCount(axis);
     return cell;
 }
 
-std::size_t WholeTable::ValueIndex(std::span<const int> nodes) const {
+std::size_t WholeTable::ValueIndex(std::span<const int> nodes) const
+{
     std::size_t index = 0;
     for (int k = 0; k < arguments_; ++k)
         index = index * static_cast<std::size_t>(NodeCount(k)) + static_cast<std::size_t>(nodes[k]);
     return index;
 }
 
-std::string_view WholeTable::ValueText(std::span<const int> nodes) const {
+std::string_view WholeTable::ValueText(std::span<const int> nodes) const
+{
     const std::size_t i = ValueIndex(nodes);
     const std::size_t begin = i ? valueEnds_[i - 1] : 0;
     return std::string_view(valueText_).substr(begin, valueEnds_[i] - begin);
 }
 
-CellRef WholeTable::ValueCell(std::span<const int> nodes) const {
+CellRef WholeTable::ValueCell(std::span<const int> nodes) const
+{
     int row = 0, column = 0;
     for (int k = 0; k < rowArguments_; ++k) row = row * NodeCount(k) + nodes[k];
     for (int k = rowArguments_; k < arguments_; ++k) column = column * NodeCount(k) + nodes[k];
     return {headerRows_ + row, leadingColumns_ + column};
 }
 
-std::size_t WholeTable::MemoryBytes() const {
-    std::size_t bytes = sizeof *this + valueText_.capacity() +
-                        valueEnds_.capacity() * sizeof valueEnds_[0] +
+std::size_t WholeTable::MemoryBytes() const
+{
+    std::size_t bytes = sizeof *this + valueText_.capacity() + valueEnds_.capacity() * sizeof valueEnds_[0] +
                         valueReads_.capacity() * sizeof valueReads_[0];
     for (const Axis& axis : axes_)
         bytes += axis.text.capacity() + axis.values.capacity() * sizeof(float) +
@@ -104,19 +112,22 @@ std::size_t WholeTable::MemoryBytes() const {
     return bytes;
 }
 
-int WholeTable::Rows() const {
+int WholeTable::Rows() const
+{
     int rows = 1;
     for (int k = 0; k < rowArguments_; ++k) rows *= NodeCount(k);
     return headerRows_ + rows;
 }
 
-int WholeTable::Columns() const {
+int WholeTable::Columns() const
+{
     int columns = 1;
     for (int k = rowArguments_; k < arguments_; ++k) columns *= NodeCount(k);
     return leadingColumns_ + columns;
 }
 
-WholeTableBuilder::WholeTableBuilder(Scheme scheme, char decimalSeparator) {
+WholeTableBuilder::WholeTableBuilder(Scheme scheme, char decimalSeparator)
+{
     const Shape shape = ShapeOf(scheme);
     table_.scheme_ = scheme;
     table_.arguments_ = shape.rowArguments + shape.columnArguments;
@@ -129,33 +140,39 @@ WholeTableBuilder::WholeTableBuilder(Scheme scheme, char decimalSeparator) {
     if (columnArguments_ == 0) width_ = table_.leadingColumns_ + 1;
 }
 
-void WholeTableBuilder::Reserve(std::size_t values, std::size_t textBytes) {
+void WholeTableBuilder::Reserve(std::size_t values, std::size_t textBytes)
+{
     table_.valueText_.reserve(textBytes);
     table_.valueEnds_.reserve(values);
     table_.valueReads_.reserve(values);
 }
 
-std::string_view WholeTableBuilder::Name(int axis) const {
+std::string_view WholeTableBuilder::Name(int axis) const
+{
     return QueryName(table_.scheme_, axis, table_.arguments_);
 }
 
-std::string_view WholeTableBuilder::At(int column) const {
+std::string_view WholeTableBuilder::At(int column) const
+{
     return column < static_cast<int>(cells_.size()) ? cells_[column] : std::string_view();
 }
 
-bool WholeTableBuilder::Fail(CellRef cell, std::string_view text) {
+bool WholeTableBuilder::Fail(CellRef cell, std::string_view text)
+{
     failed_ = true;
     problem_.cell = cell;
     problem_.message = CellMessage(cell, text);
     return false;
 }
 
-bool WholeTableBuilder::MustBeEmpty(int column) {
+bool WholeTableBuilder::MustBeEmpty(int column)
+{
     if (At(column).empty()) return true;
     return Fail({row_, column}, "ячейка должна быть пустой.");
 }
 
-bool WholeTableBuilder::AddNode(int axis, int column) {
+bool WholeTableBuilder::AddNode(int axis, int column)
+{
     WholeTable::Axis& a = table_.axes_[axis];
     const CellRef cell{row_, column};
     const std::string_view text = At(column);
@@ -180,18 +197,21 @@ bool WholeTableBuilder::AddNode(int axis, int column) {
     return true;
 }
 
-bool WholeTableBuilder::CheckCopy(int column, int axis, int index, CellRef original) {
+bool WholeTableBuilder::CheckCopy(int column, int axis, int index, CellRef original)
+{
     const std::string_view text = At(column);
     if (text.empty() || text == table_.NodeText(axis, index)) return true;
     return Fail({row_, column},
                 "повтор узла отличается от первой копии в ячейке " + CellName(original) + ".");
 }
 
-bool WholeTableBuilder::TooFew(CellRef where, int axis) {
+bool WholeTableBuilder::TooFew(CellRef where, int axis)
+{
     return Fail(where, "у аргумента " + std::string(Name(axis)) + " меньше двух узлов.");
 }
 
-bool WholeTableBuilder::AddRow(std::span<const std::string_view> cells) {
+bool WholeTableBuilder::AddRow(std::span<const std::string_view> cells)
+{
     if (failed_) return false;
     int length = static_cast<int>(cells.size());
     while (length > 0 && cells[length - 1].empty()) --length;
@@ -205,7 +225,8 @@ bool WholeTableBuilder::AddRow(std::span<const std::string_view> cells) {
     return Process(cells, length);
 }
 
-bool WholeTableBuilder::Process(std::span<const std::string_view> cells, int length) {
+bool WholeTableBuilder::Process(std::span<const std::string_view> cells, int length)
+{
     cells_ = cells;
     length_ = length;
     const bool done = row_ < table_.headerRows_ ? HeaderRow() : ValueRow();
@@ -213,7 +234,8 @@ bool WholeTableBuilder::Process(std::span<const std::string_view> cells, int len
     return done;
 }
 
-bool WholeTableBuilder::HeaderRow() {
+bool WholeTableBuilder::HeaderRow()
+{
     const int lead = table_.leadingColumns_;
     for (int column = 0; column < lead; ++column)
         if (!MustBeEmpty(column)) return false;
@@ -267,7 +289,8 @@ bool WholeTableBuilder::HeaderRow() {
     return true;
 }
 
-bool WholeTableBuilder::ValueRow() {
+bool WholeTableBuilder::ValueRow()
+{
     const int t = row_ - table_.headerRows_;  // the value row's index
     const int lead = table_.leadingColumns_;
     if (table_.rowArguments_ == 0 && t > 0) {
@@ -307,7 +330,8 @@ bool WholeTableBuilder::ValueRow() {
     return true;
 }
 
-std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem) {
+std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem)
+{
     problem = {};
     if (!failed_) Check();
     if (failed_) {
@@ -333,7 +357,8 @@ std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem) {
 }
 
 // What only the whole block tells: rows missing at the end.
-void WholeTableBuilder::Check() {
+void WholeTableBuilder::Check()
+{
     const int header = table_.headerRows_;
     cells_ = {};
     length_ = 0;
@@ -366,7 +391,8 @@ void WholeTableBuilder::Check() {
 }
 
 std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& block, char decimalSeparator,
-                                          TableProblem& problem) {
+                                          TableProblem& problem)
+{
     WholeTableBuilder builder(scheme, decimalSeparator);
     std::vector<std::string_view> cells;
     for (const auto& row : block) {
@@ -380,21 +406,26 @@ namespace {
 
 // The interval of an axis that holds x: the first in table order, or the
 // end interval nearest to x.
-int PickInterval(const WholeTable& table, int axis, float x) {
+int PickInterval(const WholeTable& table, int axis, float x)
+{
     const int n = table.NodeCount(axis);
     int lo = 0, hi = n - 2;  // the answer lies in [lo, hi]
     // The first interval i whose far node i + 1 is not passed by x.
     if (table.Ascending(axis)) {
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (x <= table.NodeValue(axis, mid + 1)) hi = mid;
-            else lo = mid + 1;
+            if (x <= table.NodeValue(axis, mid + 1))
+                hi = mid;
+            else
+                lo = mid + 1;
         }
     } else {
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (x >= table.NodeValue(axis, mid + 1)) hi = mid;
-            else lo = mid + 1;
+            if (x >= table.NodeValue(axis, mid + 1))
+                hi = mid;
+            else
+                lo = mid + 1;
         }
     }
     return lo;
@@ -402,13 +433,13 @@ int PickInterval(const WholeTable& table, int axis, float x) {
 
 // Reads the queries; on a problem sets outcome (reading-order index) and
 // returns false. EOverflow propagates.
-bool PickCell(const WholeTable& table, std::span<const std::string_view> queries,
-              char decimalSeparator, TablePick& pick, CalcOutcome& outcome, float* values) {
+bool PickCell(const WholeTable& table, std::span<const std::string_view> queries, char decimalSeparator,
+              TablePick& pick, CalcOutcome& outcome, float* values)
+{
     const int arguments = table.Arguments();
     if (static_cast<int>(queries.size()) != arguments)
         throw std::invalid_argument("CalculateInTable: wrong number of queries");
-    const int firstQuery =
-        static_cast<int>(GetScheme(table.GetScheme()).operands.size()) - arguments;
+    const int firstQuery = static_cast<int>(GetScheme(table.GetScheme()).operands.size()) - arguments;
     pick.picked = false;
     for (int k = 0; k < arguments; ++k) {
         const ReadResult read = ReadValue(queries[k], decimalSeparator);
@@ -425,14 +456,15 @@ bool PickCell(const WholeTable& table, std::span<const std::string_view> queries
 
 // The value of the reading order's table operand v (bits: axis 0 highest)
 // at the picked cell.
-void CornerNodes(const WholeTable& table, const TablePick& pick, int v, int* nodes) {
+void CornerNodes(const WholeTable& table, const TablePick& pick, int v, int* nodes)
+{
     const int arguments = table.Arguments();
-    for (int k = 0; k < arguments; ++k)
-        nodes[k] = pick.lower[k] + ((v >> (arguments - 1 - k)) & 1);
+    for (int k = 0; k < arguments; ++k) nodes[k] = pick.lower[k] + ((v >> (arguments - 1 - k)) & 1);
 }
 
 // The table cell of reading-order operand i, or no cell for a query.
-CellRef OperandCell(const WholeTable& table, const TablePick& pick, int i) {
+CellRef OperandCell(const WholeTable& table, const TablePick& pick, int i)
+{
     const int arguments = table.Arguments();
     if (i < 2 * arguments) return table.NodeCell(i / 2, pick.lower[i / 2] + i % 2);
     const int v = i - 2 * arguments;
@@ -446,7 +478,8 @@ CellRef OperandCell(const WholeTable& table, const TablePick& pick, int i) {
 
 }  // namespace
 
-void AppendPickedCell(const WholeTable& table, const TablePick& pick, std::string& out) {
+void AppendPickedCell(const WholeTable& table, const TablePick& pick, std::string& out)
+{
     for (int k = 0; k < table.Arguments(); ++k) {
         if (k > 0) out += "; ";
         out += table.ArgumentName(k);
@@ -457,7 +490,8 @@ void AppendPickedCell(const WholeTable& table, const TablePick& pick, std::strin
     }
 }
 
-std::string TableMessage(const WholeTable& table, const TablePick* pick, const CalcOutcome& outcome) {
+std::string TableMessage(const WholeTable& table, const TablePick* pick, const CalcOutcome& outcome)
+{
     std::string message(ProblemMessage(outcome.problem));
     if (pick && outcome.problem != InputProblem::None) {
         const CellRef cell = OperandCell(table, *pick, outcome.operand);
@@ -467,7 +501,8 @@ std::string TableMessage(const WholeTable& table, const TablePick* pick, const C
 }
 
 TableAnswer CalculateInTable(const WholeTable& table, std::span<const std::string_view> queries,
-                             char decimalSeparator) {
+                             char decimalSeparator)
+{
     TableAnswer answer;
     TablePick pick;
     float values[kMaxArguments];
@@ -506,7 +541,8 @@ TableAnswer CalculateInTable(const WholeTable& table, std::span<const std::strin
 }
 
 bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,
-                      char decimalSeparator, TablePick& pick, CalcOutcome& outcome) {
+                      char decimalSeparator, TablePick& pick, CalcOutcome& outcome)
+{
     float queryValues[kMaxArguments];
     if (!PickCell(table, queries, decimalSeparator, pick, outcome, queryValues)) return false;
     const int arguments = table.Arguments();
@@ -522,8 +558,8 @@ bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view>
         for (int v = 0; v < (1 << arguments); ++v) {
             int nodes[kMaxArguments] = {};
             CornerNodes(table, pick, v, nodes);
-            fields[i++] = ReadField(table.ValueText(std::span<const int>(nodes, arguments)),
-                                    decimalSeparator);
+            fields[i++] =
+                ReadField(table.ValueText(std::span<const int>(nodes, arguments)), decimalSeparator);
         }
     }
     // The queries were read for the picking, just as Calculate reads them.

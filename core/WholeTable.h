@@ -65,11 +65,14 @@ public:
     int NodeCount(int axis) const { return static_cast<int>(axes_[axis].values.size()); }
     std::string_view NodeText(int axis, int index) const;  // the first copy's text
     float NodeValue(int axis, int index) const { return axes_[axis].values[index]; }
-    CellRef NodeCell(int axis, int index) const;           // the first copy's cell
+    CellRef NodeCell(int axis, int index) const;  // the first copy's cell
     // The cell of an inner argument's node (A of 2-2, B of 2-0, 2-1 and 2-2)
     // in the group of the outer argument's node outer; may be empty.
     CellRef NodeCopyCell(int axis, int index, int outer) const;
-    bool IsInnerArgument(int axis) const { return axis > 0 && IsRowArgument(axis) == IsRowArgument(axis - 1); }
+    bool IsInnerArgument(int axis) const
+    {
+        return axis > 0 && IsRowArgument(axis) == IsRowArgument(axis - 1);
+    }
     bool Ascending(int axis) const { return axes_[axis].ascending; }
 
     // The value at these nodes, one index per axis.
@@ -155,15 +158,15 @@ private:
 
     WholeTable table_;
     int columnArguments_ = 0;
-    int width_ = 0;           // columns of the table, leading ones included
-    int groupWidth_ = 0;      // columns under each outer column node
-    int groupHeight_ = 0;     // rows of each outer row node; 0 until the second shows it
+    int width_ = 0;        // columns of the table, leading ones included
+    int groupWidth_ = 0;   // columns under each outer column node
+    int groupHeight_ = 0;  // rows of each outer row node; 0 until the second shows it
     bool oneOuterNode_ = false;
-    int row_ = 0;             // the row being read
+    int row_ = 0;  // the row being read
     int valueRows_ = 0;
-    int pendingEmpty_ = 0;    // empty rows that may be the end of the block
+    int pendingEmpty_ = 0;  // empty rows that may be the end of the block
     std::span<const std::string_view> cells_;
-    int length_ = 0;          // up to the last non-empty cell
+    int length_ = 0;  // up to the last non-empty cell
     bool failed_ = false;
     TableProblem problem_;
 };
@@ -183,8 +186,8 @@ struct TableAnswer {
     // groups of its outer argument (the operand's reading-order index and
     // the cell): a later group may leave them empty, `cells` has the first copy.
     std::vector<std::pair<int, CellRef>> nodeCopies;
-    std::string message;             // the status text ("" when a result); names the cell of a
-                                     // node or value that is the culprit
+    std::string message;  // the status text ("" when a result); names the cell of a
+                          // node or value that is the culprit
 };
 
 // The cell for the queries (texts of the query operands in the reading order,

@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> cells = CellsOf(read);
         const std::vector<std::string>& out = lines[r];
         const std::string where = "row " + std::to_string(r + 1) + ": ";
-        if (out.size() != columns + 3) Fail(where + "the output line has " + std::to_string(out.size()) + " cells");
+        if (out.size() != columns + 3)
+            Fail(where + "the output line has " + std::to_string(out.size()) + " cells");
         if (read.badCell) {
             if (!out[columns + 1].starts_with("Кавычка"))
                 Fail(where + "a misplaced quote, but " + out[columns + 1]);
@@ -177,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> expected = Expected(def, texts);
         for (std::size_t k = 0; k < 3; ++k)
             if (out[columns + k] != expected[k])
-                Fail(where + "answered «" + out[columns + k] + "», the one-row path gives «" + expected[k] + "»");
+                Fail(where + "answered «" + out[columns + k] + "», the one-row path gives «" + expected[k] +
+                     "»");
     }
     return 0;
 }

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::string_view> views(texts.begin(), texts.end());
 
-    std::string where = def.name.data() + std::string(" sep ") + separator + " env " + std::to_string(environment) + ":";
+    std::string where =
+        def.name.data() + std::string(" sep ") + separator + " env " + std::to_string(environment) + ":";
     for (std::string_view t : views) where += " " + fuzz::Quote(t);
 
     const Answer first = Run(scheme, views, separator);
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         underCaller = Run(scheme, views, separator);
     }
     if (!(underCaller == first))
-        fuzz::Fail("answer depends on the caller's environment", where + ": " + first.Str() + " / " + underCaller.Str());
+        fuzz::Fail("answer depends on the caller's environment",
+                   where + ": " + first.Str() + " / " + underCaller.Str());
 
     // The reading phase: the first field that is empty, no number, or a
     // number beyond the single range ends the calculation there.
@@ -100,9 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         long double v;
         Answer expected;
         if (views[i].empty()) {
-            expected = {"problem " + std::to_string(static_cast<int>(tarnela::InputProblem::Empty)), int(i), first.bits};
+            expected = {"problem " + std::to_string(static_cast<int>(tarnela::InputProblem::Empty)), int(i),
+                        first.bits};
         } else if (!tarnela::TryStrToFloat(views[i], v, separator)) {
-            expected = {"problem " + std::to_string(static_cast<int>(tarnela::InputProblem::NotNumber)), int(i), first.bits};
+            expected = {"problem " + std::to_string(static_cast<int>(tarnela::InputProblem::NotNumber)),
+                        int(i), first.bits};
         } else if (std::fabs(v) >= kSingleOverflow) {
             expected = {"EOverflow", -1, ""};
         } else {

@@ -99,10 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const std::string where = fuzz::Quote(text) + " separator " + separator + " env " +
-                              std::to_string(control >> 1);
-    if (converted != isNumber)
-        fuzz::Fail(isNumber ? "rejected a number" : "accepted a non-number", where);
+    const std::string where =
+        fuzz::Quote(text) + " separator " + separator + " env " + std::to_string(control >> 1);
+    if (converted != isNumber) fuzz::Fail(isNumber ? "rejected a number" : "accepted a non-number", where);
     if (converted && fuzz::Hex(value, 10) != fuzz::Hex(exact, 10))
         fuzz::Fail("value", where + ": " + fuzz::Hex(value, 10) + " != " + fuzz::Hex(exact, 10));
 
@@ -110,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const InputProblem expected = text.empty() ? InputProblem::Empty
                                   : !isNumber  ? InputProblem::NotNumber
                                                : InputProblem::None;
-    if (overflowed != singleOverflows)
-        fuzz::Fail("single overflow", where);
+    if (overflowed != singleOverflows) fuzz::Fail("single overflow", where);
     if (!overflowed) {
         if (read.problem != expected) fuzz::Fail("ReadValue problem", where);
         if (expected == InputProblem::None && fuzz::Hex(read.value) != fuzz::Hex(single))

@@ -29,19 +29,18 @@ std::string X87(tarnela::Scheme scheme, const std::vector<float>& v)
     // The kernels themselves: Evaluate tries the fast path first.
     try {
         switch (scheme) {
-            case tarnela::Scheme::S10:
-                return fuzz::Hex(tarnela::LinearInterp(v[4], v[3], v[2], v[1], v[0]));
-            case tarnela::Scheme::S11:
-                return fuzz::Hex(tarnela::Interp11(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
-            case tarnela::Scheme::S20:
-                return fuzz::Hex(tarnela::Interp20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
-            case tarnela::Scheme::S21:
-                return fuzz::Hex(tarnela::Interp21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8],
-                                                   v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
-            case tarnela::Scheme::S22:
-                return fuzz::Hex(tarnela::Interp22(v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19],
-                                                   v[18], v[17], v[16], v[15], v[14], v[13], v[12], v[11], v[10],
-                                                   v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
+        case tarnela::Scheme::S10: return fuzz::Hex(tarnela::LinearInterp(v[4], v[3], v[2], v[1], v[0]));
+        case tarnela::Scheme::S11:
+            return fuzz::Hex(tarnela::Interp11(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
+        case tarnela::Scheme::S20:
+            return fuzz::Hex(tarnela::Interp20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
+        case tarnela::Scheme::S21:
+            return fuzz::Hex(tarnela::Interp21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8],
+                                               v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
+        case tarnela::Scheme::S22:
+            return fuzz::Hex(tarnela::Interp22(v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19],
+                                               v[18], v[17], v[16], v[15], v[14], v[13], v[12], v[11], v[10],
+                                               v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]));
         }
     } catch (const tarnela::EOverflow&) {
         return "EOverflow";
@@ -115,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fuzz::Hex(shortValue) != fuzz::Hex(single))
             fuzz::Fail("short reading", where + ": " + fuzz::Hex(shortValue) + " != " + fuzz::Hex(single));
     }
-    const std::string readExpected = !isNumber || text.empty()           ? "problem"
-                                     : std::fabs(wide) >= kSingleOverflow ? "EOverflow"
-                                                                          : fuzz::Hex(static_cast<float>(wide));
+    const std::string readExpected = !isNumber || text.empty() ? "problem"
+                                     : std::fabs(wide) >= kSingleOverflow
+                                         ? "EOverflow"
+                                         : fuzz::Hex(static_cast<float>(wide));
     if (readThrough != readExpected)
         fuzz::Fail("ReadValue", where + ": " + readThrough + " != " + readExpected);
     if (decided && fuzz::Hex(fastValue) != x87)

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::InEnvironment env(static_cast<std::uint8_t>(control >> 1));
         text = tarnela::FormatValue(value, separator);
     }
-    const std::string where = fuzz::Hex(value) + " -> " + fuzz::Quote(text) + " env " +
-                              std::to_string(control >> 1);
+    const std::string where =
+        fuzz::Hex(value) + " -> " + fuzz::Quote(text) + " env " + std::to_string(control >> 1);
 
     const std::string exact = tarnela::detail::FormatValueExact(value, separator);
     if (text != exact) fuzz::Fail("fast path differs from exact path", where + " vs " + exact);
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // (fixed notation shows at least five digits). The 18-digit string in
     // between may add its own last-place rounding, far below that.
     const int placeDigits = precision == 7 ? 5 : precision;
-    const long double allowed = 0.5L * std::pow(10.0L, 1 - placeDigits) * std::fabs(static_cast<long double>(value)) *
-                                (1 + 1e-15L);
+    const long double allowed =
+        0.5L * std::pow(10.0L, 1 - placeDigits) * std::fabs(static_cast<long double>(value)) * (1 + 1e-15L);
     if (std::fabs(back - static_cast<long double>(value)) > allowed)
         fuzz::Fail("read back outside the band's precision", where);
     if (value == 0 && text != "0") fuzz::Fail("zero", where);

@@ -103,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char16_t sep16 = static_cast<char16_t>(separator);
     const bool allowMinus = !(flags & 2);
     const bool noFraction = (flags & 4) != 0;
-    static constexpr char16_t kKeys[] = {u'0', u'1', u'5', u'9', u'-', u',', u'.', kBackspace, u'a', u' ',
-                                         u'+', u'e', u'E', u'\r', 0x1B, 0x16, 0x1A, u'\u0431', u'\u00a0'};
+    static constexpr char16_t kKeys[] = {u'0',       u'1', u'5', u'9',      u'-',     u',', u'.',
+                                         kBackspace, u'a', u' ', u'+',      u'e',     u'E', u'\r',
+                                         0x1B,       0x16, 0x1A, u'\u0431', u'\u00a0'};
 
     tarnela::test::MemoryEditField field;
     Model model;
@@ -112,10 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.Empty()) {
         const std::uint8_t op = in.Byte();
         switch (op % 8) {
-        case 0: case 1: case 2: case 3: {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
             const std::uint8_t k = in.Byte();
-            const char16_t key = k < 200 ? kKeys[k % std::size(kKeys)]
-                                         : static_cast<char16_t>(k | (in.Byte() << 8));
+            const char16_t key =
+                k < 200 ? kKeys[k % std::size(kKeys)] : static_cast<char16_t>(k | (in.Byte() << 8));
             log += " type " + std::to_string(key);
             const long separatorsBefore = Count(field.Text(), sep16);
             const long minusesBefore = Count(field.Text(), u'-');
@@ -125,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             model.Type(key, allowMinus, noFraction, sep16);
             if (Count(field.Text(), sep16) > std::max(separatorsBefore, 1L) ||
                 Count(field.Text(), u'-') > std::max(minusesBefore, 1L))
-                fuzz::Fail("typing brought in a second separator or minus", log + " -> " + Narrow(field.Text()));
+                fuzz::Fail("typing brought in a second separator or minus",
+                           log + " -> " + Narrow(field.Text()));
             break;
         }
         case 4: {  // a click: the caret somewhere, no selection
@@ -166,11 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             model = Model{};
             break;
         }
-        if (field.Text() != model.text || field.SelStart() != model.caret || field.SelLength() != model.selection)
+        if (field.Text() != model.text || field.SelStart() != model.caret ||
+            field.SelLength() != model.selection)
             fuzz::Fail("field differs from the model",
-                       log + " -> \"" + Narrow(field.Text()) + "\" caret " + std::to_string(field.SelStart()) + "+" +
-                           std::to_string(field.SelLength()) + ", model \"" + Narrow(model.text) + "\" caret " +
-                           std::to_string(model.caret) + "+" + std::to_string(model.selection));
+                       log + " -> \"" + Narrow(field.Text()) + "\" caret " +
+                           std::to_string(field.SelStart()) + "+" + std::to_string(field.SelLength()) +
+                           ", model \"" + Narrow(model.text) + "\" caret " + std::to_string(model.caret) +
+                           "+" + std::to_string(model.selection));
         const int length = static_cast<int>(field.Text().size());
         if (field.SelStart() < 0 || field.SelStart() + field.SelLength() > length)
             fuzz::Fail("caret outside the text", log);

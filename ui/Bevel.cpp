@@ -2,14 +2,16 @@
 
 #include <QPainter>
 
-void TBevel::setShape(Shape shape) {
+void TBevel::setShape(Shape shape)
+{
     shape_ = shape;
     update();
 }
 
 // Painted by hand: a style sheet would do the same, but would put the whole
 // window under the style sheet machinery for two lines.
-void TBevel::paintEvent(QPaintEvent*) {
+void TBevel::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     const QColor shadow = palette().color(QPalette::Mid);
     const QColor light = shadow.lighter();

@@ -22,7 +22,8 @@
 namespace tarnela {
 
 BlockPasteOutcome PasteBlock(QLineEdit& field, const PastePanel& panel, const QString& text,
-                             char decimalSeparator) {
+                             char decimalSeparator)
+{
     const std::string utf8 = text.toStdString();
     if (!IsBlockText(utf8)) return {};
 
@@ -38,7 +39,8 @@ BlockPasteOutcome PasteBlock(QLineEdit& field, const PastePanel& panel, const QS
     if (plan.misfits > 0) return {true, plan.misfits, BlockMisfitMessage(plan.misfits)};
     if (plan.clashes > 0)
         return {true, 0,
-                BlockClashMessage(panel[std::size_t(plan.clashField)].name, panel[std::size_t(plan.clashSource)].name)};
+                BlockClashMessage(panel[std::size_t(plan.clashField)].name,
+                                  panel[std::size_t(plan.clashSource)].name)};
     for (const CellPlacement& placement : plan.placements) {
         QLineEdit* edit = panel[std::size_t(placement.field)].edit;
         const QString cell = QString::fromStdString(placement.text);
@@ -54,13 +56,15 @@ BlockPasteOutcome PasteBlock(QLineEdit& field, const PastePanel& panel, const QS
     return {true, 0, {}};
 }
 
-QString PastedCellText(const QString& text, char decimalSeparator) {
+QString PastedCellText(const QString& text, char decimalSeparator)
+{
     const std::string utf8 = text.toStdString();
     const std::string read = CellToFieldText(utf8, decimalSeparator, CellSource::Clipboard);
     return read == utf8 ? QString() : QString::fromStdString(read);
 }
 
-void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& paste) {
+void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& paste)
+{
     // The field's Paste item is the action wired to its paste slot: found by
     // its connection, whatever language its text is in. Qt has wired it by
     // name and by function pointer in different versions.
@@ -72,11 +76,14 @@ void RoutePaste(QMenu& menu, QLineEdit& field, const std::function<void()>& past
 }
 
 BlockPasteFilter::BlockPasteFilter(PanelOf panelOf, Pasted pasted, QObject* parent)
-    : QObject(parent), panelOf_(std::move(panelOf)), pasted_(std::move(pasted)) {}
+    : QObject(parent), panelOf_(std::move(panelOf)), pasted_(std::move(pasted))
+{
+}
 
 void BlockPasteFilter::Watch(QLineEdit* edit) { edit->installEventFilter(this); }
 
-bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
+bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event)
+{
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) return false;
     bool consumed = false;
@@ -117,13 +124,13 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event) {
             });
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return consumed;
 }
 
-bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode) {
+bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode)
+{
     const QString text = QGuiApplication::clipboard()->text(mode);
     const char separator = DecimalSeparator();
     const BlockPasteOutcome outcome = PasteBlock(*edit, panelOf_(edit), text, separator);

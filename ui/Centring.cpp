@@ -13,7 +13,8 @@ namespace {
 // the last frame seen is the best guess for a window not framed yet.
 QMargins g_lastFrame;
 
-QMargins FrameOf(const QWidget* window) {
+QMargins FrameOf(const QWidget* window)
+{
     const QWindow* handle = window->windowHandle();
     const QMargins margins = handle ? handle->frameMargins() : QMargins();
     if (!margins.isNull()) {
@@ -24,7 +25,8 @@ QMargins FrameOf(const QWidget* window) {
     return handle && handle->isExposed() ? margins : g_lastFrame;
 }
 
-void Place(QWidget* window, const QRect& area) {
+void Place(QWidget* window, const QRect& area)
+{
     const QMargins frame = FrameOf(window);
     const QSize outer = window->size().grownBy(frame);
     const QPoint outerTopLeft(area.left() + area.width() / 2 - outer.width() / 2,
@@ -44,12 +46,14 @@ void Place(QWidget* window, const QRect& area) {
 class Recentre final : public QObject {
 public:
     Recentre(QWidget* window, std::function<QRect()> area, QMargins assumed)
-        : QObject(window->windowHandle()), window_(window), area_(std::move(area)), assumed_(assumed) {
+        : QObject(window->windowHandle()), window_(window), area_(std::move(area)), assumed_(assumed)
+    {
         parent()->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             if (window_ && FrameOf(window_) != assumed_) Place(window_, area_());
             deleteLater();
@@ -69,7 +73,8 @@ private:
 
 QRect OuterRect(const QWidget* window) { return window->geometry().marginsAdded(FrameOf(window)); }
 
-void CentreOver(QWidget* window, const std::function<QRect()>& area) {
+void CentreOver(QWidget* window, const std::function<QRect()>& area)
+{
     Place(window, area());
     if (QWindow* handle = window->windowHandle(); handle && !handle->isExposed())
         new Recentre(window, area, FrameOf(window));

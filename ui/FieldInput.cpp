@@ -19,18 +19,19 @@
 namespace tarnela {
 
 NumericFieldInput::NumericFieldInput(KeyPress keyPress, QObject* parent)
-    : QObject(parent), keyPress_(std::move(keyPress)) {}
+    : QObject(parent), keyPress_(std::move(keyPress))
+{
+}
 
 void NumericFieldInput::Watch(QLineEdit* edit) { edit->installEventFilter(this); }
 
-bool NumericFieldInput::eventFilter(QObject* watched, QEvent* event) {
+bool NumericFieldInput::eventFilter(QObject* watched, QEvent* event)
+{
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) return false;
     bool consumed = false;
     switch (event->type()) {
-    case QEvent::KeyPress:
-        Guard([&] { consumed = FilterKey(edit, static_cast<QKeyEvent*>(event)); });
-        break;
+    case QEvent::KeyPress: Guard([&] { consumed = FilterKey(edit, static_cast<QKeyEvent*>(event)); }); break;
     case QEvent::InputMethod:
         Guard([&] { FilterCommit(edit, static_cast<QInputMethodEvent*>(event)); });
         break;
@@ -43,20 +44,21 @@ bool NumericFieldInput::eventFilter(QObject* watched, QEvent* event) {
             Guard([&] { edit->setCursorPosition(0); });
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return consumed;
 }
 
-bool IsEditingChord(const QKeyEvent& event) {
+bool IsEditingChord(const QKeyEvent& event)
+{
     for (QKeySequence::StandardKey chord : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
                                             QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo})
         if (event.matches(chord)) return true;
     return false;
 }
 
-void NumericFieldInput::Feed(QLineEdit* edit, char16_t typed) {
+void NumericFieldInput::Feed(QLineEdit* edit, char16_t typed)
+{
     char16_t key = typed;
     keyPress_(edit, key);
     if (key == u'\0') return;
@@ -67,7 +69,8 @@ void NumericFieldInput::Feed(QLineEdit* edit, char16_t typed) {
 }
 
 // Returns true when the event is used up here.
-bool NumericFieldInput::FilterKey(QLineEdit* edit, QKeyEvent* event) {
+bool NumericFieldInput::FilterKey(QLineEdit* edit, QKeyEvent* event)
+{
     // Focus keys never reach a field's character handler.
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return false;
     // Delete is an editing key, not a character, although X11 hands it the
@@ -94,14 +97,16 @@ bool NumericFieldInput::FilterKey(QLineEdit* edit, QKeyEvent* event) {
 // Dead keys, compose sequences and input methods hand their result over as a
 // commit: its characters are filtered one by one, as if typed, and the field
 // is left only the pre-edit text to show.
-void NumericFieldInput::FilterCommit(QLineEdit* edit, QInputMethodEvent* event) {
+void NumericFieldInput::FilterCommit(QLineEdit* edit, QInputMethodEvent* event)
+{
     const QString commit = event->commitString();
     if (commit.isEmpty()) return;
     event->setCommitString(QString());
     for (QChar c : commit) Feed(edit, c.unicode());
 }
 
-void PutText(QLineEdit* edit, const QString& text) {
+void PutText(QLineEdit* edit, const QString& text)
+{
     edit->setText(text);
     // setText leaves the caret at the end, which scrolls a long text so that
     // its sign and first digits are hidden.
@@ -113,11 +118,13 @@ namespace {
 // Whether text drawn in font shows whole in the field. A text that the field
 // does not centre is drawn from the left margin on, and may run into the
 // right one: its advance and the caret's pixel must fit in between.
-bool FitsField(const QLineEdit* edit, const QFont& font, const QString& text) {
+bool FitsField(const QLineEdit* edit, const QFont& font, const QString& text)
+{
     QStyleOptionFrame frame;
     frame.initFrom(edit);
     frame.rect = edit->rect();
-    frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+    frame.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
     frame.midLineWidth = 0;
     frame.state |= QStyle::State_Sunken;
     if (edit->isReadOnly()) frame.state |= QStyle::State_ReadOnly;
@@ -130,7 +137,8 @@ bool FitsField(const QLineEdit* edit, const QFont& font, const QString& text) {
 
 }  // namespace
 
-QFont FittedFont(const QLineEdit* edit, const QFont& normal, const QString& text) {
+QFont FittedFont(const QLineEdit* edit, const QFont& normal, const QString& text)
+{
     if (FitsField(edit, normal, text)) return normal;
     // Smaller, down to the smallest size; then narrower at that size. Glyphs
     // squeezed further lose their minus sign first.
@@ -145,18 +153,21 @@ QFont FittedFont(const QLineEdit* edit, const QFont& normal, const QString& text
     return font;  // a text beyond even this scrolls as usual
 }
 
-void FitTextToField(QLineEdit* edit) {
+void FitTextToField(QLineEdit* edit)
+{
     const QFont normal = edit->parentWidget() ? edit->parentWidget()->font() : QApplication::font(edit);
     const QFont fitted = FittedFont(edit, normal, edit->text());
     if (edit->font() != fitted) edit->setFont(fitted);
 }
 
-void FocusField(QLineEdit* edit) {
+void FocusField(QLineEdit* edit)
+{
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
 }
 
-void ParkFocusOutside(QWidget* container) {
+void ParkFocusOutside(QWidget* container)
+{
     QWidget* focus = QApplication::focusWidget();
     // Left alone, Qt would hand the focus to the next field in the chain with
     // its text selected, ready to be overwritten by the next keystroke.

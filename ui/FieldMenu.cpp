@@ -17,11 +17,12 @@ struct Command {
     const char* name;
 };
 constexpr Command kCommands[] = {
-    {"&Undo", "edit-undo"},   {"&Redo", "edit-redo"},     {"Cu&t", "edit-cut"},     {"&Copy", "edit-copy"},
+    {"&Undo", "edit-undo"},   {"&Redo", "edit-redo"},    {"Cu&t", "edit-cut"},         {"&Copy", "edit-copy"},
     {"&Paste", "edit-paste"}, {"Delete", "edit-delete"}, {"Select All", "select-all"},
 };
 
-void StripShortcutsAndName(QMenu* menu) {
+void StripShortcutsAndName(QMenu* menu)
+{
     for (QAction* action : menu->actions()) {
         // Qt writes the hint after a tab: "В&ставить\tCtrl+V".
         QString text = action->text();
@@ -37,7 +38,8 @@ void StripShortcutsAndName(QMenu* menu) {
 
 }  // namespace
 
-QMenu* CreateFieldContextMenu(QLineEdit* edit) {
+QMenu* CreateFieldContextMenu(QLineEdit* edit)
+{
     QMenu* menu = edit->createStandardContextMenu();
     // A popup is a window of its own and would take the desktop's larger font.
     menu->setFont(edit->font());
@@ -45,7 +47,8 @@ QMenu* CreateFieldContextMenu(QLineEdit* edit) {
     return menu;
 }
 
-void UseFieldContextMenu(QLineEdit* edit) {
+void UseFieldContextMenu(QLineEdit* edit)
+{
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(edit, &QWidget::customContextMenuRequested, edit, [edit](const QPoint& pos) {
         Guard([&] {

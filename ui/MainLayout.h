@@ -27,20 +27,21 @@ inline constexpr int kStatusBarHeight = 19;
 
 // Fixed colours rather than the desktop theme's, so that the fields look and
 // read the same on any theme: black text stays legible on each.
-inline constexpr QRgb kWindowColour = 0xF0F0F0;      // button face: the window background
+inline constexpr QRgb kWindowColour = 0xF0F0F0;         // button face: the window background
 inline constexpr QRgb kInnerArgumentColour = 0xFFFFE1;  // tooltip yellow: A and B fields
 inline constexpr QRgb kOuterArgumentColour = 0xD4DDE9;  // pale blue-grey: AA and BB fields
-inline constexpr QRgb kResultColour = 0xE0E0E0;      // light grey: result fields
+inline constexpr QRgb kResultColour = 0xE0E0E0;         // light grey: result fields
 inline constexpr QRgb kTextColour = 0x000000;
 
 // The background of a field by what it stands for; table values keep the
 // style's.
-constexpr std::optional<QRgb> FieldColour(Role role) {
+constexpr std::optional<QRgb> FieldColour(Role role)
+{
     switch (role) {
-        case Role::InnerArgument: return kInnerArgumentColour;
-        case Role::OuterArgument: return kOuterArgumentColour;
-        case Role::Result: return kResultColour;
-        case Role::TableValue: break;
+    case Role::InnerArgument: return kInnerArgumentColour;
+    case Role::OuterArgument: return kOuterArgumentColour;
+    case Role::Result: return kResultColour;
+    case Role::TableValue: break;
     }
     return std::nullopt;
 }

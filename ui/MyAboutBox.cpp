@@ -35,21 +35,21 @@ VersionTexts ReadVersionTexts(const QString& exeName)
 {
     std::uint32_t handle = 0;
     const std::uint32_t size = GetFileVersionInfoSize(exeName, &handle);
-    if (size == 0)
-        return {};
+    if (size == 0) return {};
     QByteArray block(qsizetype(size), '\0');
-    if (!GetFileVersionInfo(exeName, handle, size, block.data()))
-        return {};
+    if (!GetFileVersionInfo(exeName, handle, size, block.data())) return {};
     const void* translation = nullptr;  // the first (language, code page) pair
     std::uint32_t len = 0;
-    if (!VerQueryValue(block.constData(), size, QStringLiteral("\\VarFileInfo\\Translation"), &translation, &len)
-        || len < 4)
+    if (!VerQueryValue(block.constData(), size, QStringLiteral("\\VarFileInfo\\Translation"), &translation,
+                       &len) ||
+        len < 4)
         return {};
     // The string `entry` of the first translation's table; empty when absent.
     auto query = [&](const char* entry) {
         const void* value = nullptr;
         std::uint32_t valueLen = 0;
-        if (!VerQueryValue(block.constData(), size, StringFileInfoPath(translation, entry), &value, &valueLen))
+        if (!VerQueryValue(block.constData(), size, StringFileInfoPath(translation, entry), &value,
+                           &valueLen))
             return QString();
         return VersionString(value, valueLen);
     };
@@ -60,10 +60,11 @@ VersionTexts ReadVersionTexts(const QString& exeName)
 
 TAboutBoxMy::TAboutBoxMy(QWidget* parent, const QString& exeName) : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(420, 184);
-    const VersionTexts texts = ReadVersionTexts(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
+    const VersionTexts texts =
+        ReadVersionTexts(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName);
     product_ = texts.product;
     version_ = texts.version;
     description_ = texts.description;
@@ -73,15 +74,13 @@ TAboutBoxMy::~TAboutBoxMy() = default;
 
 void TAboutBoxMy::setVisible(bool visible)
 {
-    if (visible)
-        MakeControls();
+    if (visible) MakeControls();
     QDialog::setVisible(visible);
 }
 
 void TAboutBoxMy::MakeControls()
 {
-    if (ui)
-        return;
+    if (ui) return;
     // The form's font, MS Sans Serif where installed, 11 pixels high; every
     // label takes it, the three captions in bold. Set before the controls
     // exist, so that they are made with it rather than changed to it.
@@ -107,8 +106,7 @@ void TAboutBoxMy::MakeControls()
     ui->labProduct->setText(product_);
     ui->labVersion->setText(version_);
     ui->labDescription->setText(description_);
-    for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->labProduct, ui->labVersion})
-        l->adjustSize();
+    for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->labProduct, ui->labVersion}) l->adjustSize();
     ShowEmblem();
     ShowWebSite();
     ShowEmail();
@@ -117,8 +115,7 @@ void TAboutBoxMy::MakeControls()
 void TAboutBoxMy::SetEmblem(const QString& pngFile)
 {
     emblem_ = pngFile;
-    if (ui)
-        ShowEmblem();
+    if (ui) ShowEmblem();
 }
 
 // The emblem comes drawn to the size of its box and, as name@2x.png, to twice
@@ -150,8 +147,7 @@ void TAboutBoxMy::SetWebSite(const QString& host)
 {
     host_ = host;
     webSite_ = host.isEmpty() ? QUrl() : QUrl(QStringLiteral("http://%1/").arg(host));
-    if (ui)
-        ShowWebSite();
+    if (ui) ShowWebSite();
 }
 
 void TAboutBoxMy::ShowWebSite()
@@ -163,8 +159,7 @@ void TAboutBoxMy::ShowWebSite()
 void TAboutBoxMy::SetEmail(const QString& address)
 {
     email_ = address;
-    if (ui)
-        ShowEmail();
+    if (ui) ShowEmail();
 }
 
 void TAboutBoxMy::ShowEmail()
@@ -175,8 +170,7 @@ void TAboutBoxMy::ShowEmail()
 
 void TAboutBoxMy::Label4Click()
 {
-    if (!webSite_.isValid() || ShellOpen(webSite_))
-        return;
+    if (!webSite_.isValid() || ShellOpen(webSite_)) return;
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("Не удалось открыть страницу %1: не найдена программа для просмотра "
                                         "веб-страниц.")
@@ -219,7 +213,8 @@ void TAboutBoxMy::ColourLink()
     const bool focused = ui->Label4->hasFocus();
     // With the focus, the link shows in the selection's colours, as a
     // focused item of a list does.
-    link.setColor(QPalette::Window, focused ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
+    link.setColor(QPalette::Window,
+                  focused ? palette().color(QPalette::Highlight) : palette().color(QPalette::Window));
     link.setColor(QPalette::WindowText,
                   focused ? palette().color(QPalette::HighlightedText) : ReadableLinkColour(palette()));
     ui->Label4->setAutoFillBackground(focused);
@@ -230,15 +225,13 @@ void TAboutBoxMy::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Each showing starts at OK, wherever the focus was when it last closed.
-    if (!event->spontaneous())
-        ui->bOK->setFocus(Qt::OtherFocusReason);
+    if (!event->spontaneous()) ui->bOK->setFocus(Qt::OtherFocusReason);
 }
 
 void TAboutBoxMy::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && ui)
-        ColourLink();
+    if (event->type() == QEvent::PaletteChange && ui) ColourLink();
 }
 
 bool TAboutBoxMy::eventFilter(QObject* watched, QEvent* event)
@@ -264,11 +257,8 @@ bool TAboutBoxMy::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            ColourLink();
-            break;
-        default:
-            break;
+        case QEvent::FocusOut: ColourLink(); break;
+        default: break;
         }
     }
     return QDialog::eventFilter(watched, event);

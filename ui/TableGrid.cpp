@@ -29,7 +29,9 @@ namespace {
 class CellsCommand final : public QUndoCommand {
 public:
     CellsCommand(TableModel& model, std::vector<TableModel::Change> changes, const QString& text)
-        : QUndoCommand(text), model_(model), changes_(std::move(changes)) {}
+        : QUndoCommand(text), model_(model), changes_(std::move(changes))
+    {
+    }
     void redo() override { model_.Apply(changes_, false); }
     void undo() override { model_.Apply(changes_, true); }
 
@@ -40,13 +42,15 @@ private:
 
 // A cell copied from a spreadsheet becomes the text a field would hold:
 // "1 012,5" -> "1012,5", "10%" -> "0,1", as the panels' block paste reads it.
-QString FieldTextOfCell(const std::string& cell, char separator) {
+QString FieldTextOfCell(const std::string& cell, char separator)
+{
     return QString::fromStdString(CellToFieldText(cell, separator, CellSource::Clipboard));
 }
 
 }  // namespace
 
-QString ColumnName(int column) {
+QString ColumnName(int column)
+{
     QString name;
     for (int n = column + 1; n > 0; n = (n - 1) / 26) name.prepend(QChar(u'A' + (n - 1) % 26));
     return name;
@@ -55,52 +59,58 @@ QString ColumnName(int column) {
 // --- the model --------------------------------------------------------------
 
 TableModel::TableModel(QObject* parent)
-    : QAbstractTableModel(parent), cells_(static_cast<std::size_t>(kRows) * kColumns) {}
+    : QAbstractTableModel(parent), cells_(static_cast<std::size_t>(kRows) * kColumns)
+{
+}
 
 int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kRows; }
 int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
-QString TableModel::Text(int row, int column) const {
+QString TableModel::Text(int row, int column) const
+{
     return cells_[static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)];
 }
 
-const TableModel::Mark* TableModel::MarkAt(int row, int column) const {
+const TableModel::Mark* TableModel::MarkAt(int row, int column) const
+{
     for (const Mark& mark : marks_)
         if (mark.cell.row == row && mark.cell.column == column) return &mark;
     return nullptr;
 }
 
-QVariant TableModel::data(const QModelIndex& index, int role) const {
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
     if (!index.isValid()) return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return Text(index.row(), index.column());
+    case Qt::EditRole: return Text(index.row(), index.column());
     case Qt::BackgroundRole:
         if (const Mark* mark = MarkAt(index.row(), index.column())) return QColor(mark->colour);
         return {};
     case Qt::ForegroundRole:
         // Black on every colour, as in the panels' fields.
         return QColor(mainlayout::kTextColour);
-    case kPickedRole:
-        return MarkAt(index.row(), index.column()) != nullptr;
-    default:
-        return {};
+    case kPickedRole: return MarkAt(index.row(), index.column()) != nullptr;
+    default: return {};
     }
 }
 
-QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role == Qt::DisplayRole) return orientation == Qt::Horizontal ? ColumnName(section) : QString::number(section + 1);
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole)
+        return orientation == Qt::Horizontal ? ColumnName(section) : QString::number(section + 1);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     return {};
 }
 
-Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
+{
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
-bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
     if (!index.isValid() || role != Qt::EditRole) return false;
     const QString text = value.toString();
     const int cell = index.row() * kColumns + index.column();
@@ -110,12 +120,14 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
-void TableModel::Push(std::vector<Change> changes, const QString& what) {
+void TableModel::Push(std::vector<Change> changes, const QString& what)
+{
     if (changes.empty()) return;
     history_.push(new CellsCommand(*this, std::move(changes), what));
 }
 
-void TableModel::Apply(const std::vector<Change>& changes, bool undo) {
+void TableModel::Apply(const std::vector<Change>& changes, bool undo)
+{
     int top = kRows, left = kColumns, bottom = -1, right = -1;
     for (const Change& change : changes) {
         QString& text = cells_[static_cast<std::size_t>(change.cell)];
@@ -135,7 +147,8 @@ void TableModel::Apply(const std::vector<Change>& changes, bool undo) {
     emit edited();
 }
 
-Block TableModel::UsedBlock() const {
+Block TableModel::UsedBlock() const
+{
     int rows = 0, columns = 0;
     if (filled_ > 0) {
         for (int row = 0; row < kRows; ++row)
@@ -154,7 +167,8 @@ Block TableModel::UsedBlock() const {
     return block;
 }
 
-bool TableModel::Paste(int row, int column, const std::vector<std::vector<QString>>& block) {
+bool TableModel::Paste(int row, int column, const std::vector<std::vector<QString>>& block)
+{
     std::vector<Change> changes;
     for (std::size_t r = 0; r < block.size(); ++r) {
         for (std::size_t c = 0; c < block[r].size(); ++c) {
@@ -172,7 +186,8 @@ bool TableModel::Paste(int row, int column, const std::vector<std::vector<QStrin
     return true;
 }
 
-void TableModel::Clear(const QModelIndexList& cells) {
+void TableModel::Clear(const QModelIndexList& cells)
+{
     std::vector<Change> changes;
     for (const QModelIndex& index : cells) {
         const int cell = index.row() * kColumns + index.column();
@@ -182,7 +197,8 @@ void TableModel::Clear(const QModelIndexList& cells) {
     Push(std::move(changes), QStringLiteral("удаление"));
 }
 
-void TableModel::SetMarks(std::vector<Mark> marks) {
+void TableModel::SetMarks(std::vector<Mark> marks)
+{
     ClearMarks();
     marks_ = std::move(marks);
     for (const Mark& mark : marks_) {
@@ -191,7 +207,8 @@ void TableModel::SetMarks(std::vector<Mark> marks) {
     }
 }
 
-void TableModel::ClearMarks() {
+void TableModel::ClearMarks()
+{
     const std::vector<Mark> old = std::exchange(marks_, {});
     for (const Mark& mark : old) {
         const QModelIndex at = index(mark.cell.row, mark.cell.column);
@@ -202,10 +219,13 @@ void TableModel::ClearMarks() {
 // --- the delegate -----------------------------------------------------------
 
 TableCellDelegate::TableCellDelegate(NumericFieldInput* input, QObject* parent)
-    : QStyledItemDelegate(parent), input_(input) {}
+    : QStyledItemDelegate(parent), input_(input)
+{
+}
 
 QWidget* TableCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) const {
+                                         const QModelIndex& index) const
+{
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         edit->setObjectName(QStringLiteral("edCell"));
@@ -217,7 +237,8 @@ QWidget* TableCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     return editor;
 }
 
-bool TableCellDelegate::eventFilter(QObject* watched, QEvent* event) {
+bool TableCellDelegate::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         auto* editor = static_cast<QWidget*>(watched);
@@ -225,7 +246,8 @@ bool TableCellDelegate::eventFilter(QObject* watched, QEvent* event) {
         // in a window that is not active just now (the view itself only does
         // so for an editor that has the focus this moment).
         auto handBack = [editor, this] {
-            if (auto* view = qobject_cast<QWidget*>(parent()); view && editor->window()->focusWidget() == editor)
+            if (auto* view = qobject_cast<QWidget*>(parent());
+                view && editor->window()->focusWidget() == editor)
                 view->setFocus(Qt::OtherFocusReason);
         };
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -247,7 +269,9 @@ bool TableCellDelegate::eventFilter(QObject* watched, QEvent* event) {
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
-void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
     QStyleOptionViewItem plain = option;
     // A picked cell shows its own colour even while selected.
     if (index.data(TableModel::kPickedRole).toBool()) plain.state &= ~QStyle::State_Selected;
@@ -265,7 +289,8 @@ void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 // --- the view ---------------------------------------------------------------
 
-TableGridView::TableGridView(QWidget* parent) : QTableView(parent) {
+TableGridView::TableGridView(QWidget* parent) : QTableView(parent)
+{
     // Tab moves on to the query fields, as everywhere else in the window.
     setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -281,7 +306,8 @@ TableGridView::TableGridView(QWidget* parent) : QTableView(parent) {
 
 TableModel* TableGridView::Sheet() const { return qobject_cast<TableModel*>(model()); }
 
-void TableGridView::setModel(QAbstractItemModel* model) {
+void TableGridView::setModel(QAbstractItemModel* model)
+{
     if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
     if (model) {
@@ -291,19 +317,22 @@ void TableGridView::setModel(QAbstractItemModel* model) {
     UpdateHint();
 }
 
-void TableGridView::SetHint(const QString& hint) {
+void TableGridView::SetHint(const QString& hint)
+{
     hint_ = hint;
     UpdateHint();
 }
 
-void TableGridView::UpdateHint() {
+void TableGridView::UpdateHint()
+{
     // A screen reader gets the hint as the grid's description while it shows.
     const TableModel* sheet = Sheet();
     setAccessibleDescription(sheet && sheet->IsEmpty() ? hint_ : QString());
     viewport()->update();
 }
 
-void TableGridView::paintEvent(QPaintEvent* event) {
+void TableGridView::paintEvent(QPaintEvent* event)
+{
     QTableView::paintEvent(event);
     const TableModel* sheet = Sheet();
     if (!sheet || !sheet->IsEmpty() || hint_.isEmpty()) return;
@@ -313,10 +342,12 @@ void TableGridView::paintEvent(QPaintEvent* event) {
     // Over the cells from B2 on, so that A1 stays clear to paste into. The
     // picture of the layout is aligned by TABs, one cell's width apart.
     const int margin = metrics.height();
-    const QRect area = viewport()->rect().adjusted(columnWidth(0) + margin / 2, rowHeight(0) + margin / 2, -margin, -margin);
+    const QRect area =
+        viewport()->rect().adjusted(columnWidth(0) + margin / 2, rowHeight(0) + margin / 2, -margin, -margin);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
-    option.setTabStopDistance(metrics.horizontalAdvance(QStringLiteral("AA00")) + metrics.averageCharWidth() * 2);
+    option.setTabStopDistance(metrics.horizontalAdvance(QStringLiteral("AA00")) +
+                              metrics.averageCharWidth() * 2);
     const QRectF bounds = painter.boundingRect(QRectF(area), hint_, option);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 235));
@@ -325,7 +356,8 @@ void TableGridView::paintEvent(QPaintEvent* event) {
     painter.drawText(QRectF(area), hint_, option);
 }
 
-void TableGridView::CommitEdit() {
+void TableGridView::CommitEdit()
+{
     if (state() != QAbstractItemView::EditingState) return;
     if (QWidget* editor = indexWidget(currentIndex())) {
         commitData(editor);
@@ -333,9 +365,11 @@ void TableGridView::CommitEdit() {
     }
 }
 
-void TableGridView::SelectCell(CellRef cell) {
+void TableGridView::SelectCell(CellRef cell)
+{
     TableModel* sheet = Sheet();
-    if (!sheet || cell.row < 0 || cell.row >= TableModel::kRows || cell.column < 0 || cell.column >= TableModel::kColumns)
+    if (!sheet || cell.row < 0 || cell.row >= TableModel::kRows || cell.column < 0 ||
+        cell.column >= TableModel::kColumns)
         return;
     const QModelIndex at = sheet->index(cell.row, cell.column);
     setCurrentIndex(at);
@@ -343,7 +377,8 @@ void TableGridView::SelectCell(CellRef cell) {
     scrollTo(at, QAbstractItemView::EnsureVisible);
 }
 
-void TableGridView::PasteClipboard() {
+void TableGridView::PasteClipboard()
+{
     TableModel* sheet = Sheet();
     if (!sheet) return;
     CommitEdit();
@@ -364,7 +399,8 @@ void TableGridView::PasteClipboard() {
         int misfits = 0;
         for (std::size_t r = 0; r < cells.size(); ++r)
             for (std::size_t c = 0; c < cells[r].size(); ++c)
-                if ((at.row() + int(r) >= TableModel::kRows || at.column() + int(c) >= TableModel::kColumns) &&
+                if ((at.row() + int(r) >= TableModel::kRows ||
+                     at.column() + int(c) >= TableModel::kColumns) &&
                     !cells[r][c].isEmpty())
                     ++misfits;
         if (message_) message_(QString::fromStdString(BlockMisfitMessage(misfits)));
@@ -373,13 +409,16 @@ void TableGridView::PasteClipboard() {
     // The block pasted is selected, as a spreadsheet shows it.
     const int bottom = std::min(TableModel::kRows, at.row() + int(cells.size())) - 1;
     const int right = std::min(TableModel::kColumns, at.column() + int(std::max<std::size_t>(widest, 1))) - 1;
-    selectionModel()->select(QItemSelection(at, sheet->index(std::max(bottom, at.row()), std::max(right, at.column()))),
-                             QItemSelectionModel::ClearAndSelect);
+    selectionModel()->select(
+        QItemSelection(at, sheet->index(std::max(bottom, at.row()), std::max(right, at.column()))),
+        QItemSelectionModel::ClearAndSelect);
     if (message_) message_(QString());
 }
 
-void TableGridView::CopySelection() const {
-    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+void TableGridView::CopySelection() const
+{
+    const QModelIndexList selected =
+        selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty() || !Sheet()) return;
     int top = TableModel::kRows, left = TableModel::kColumns, bottom = 0, right = 0;
     for (const QModelIndex& index : selected) {
@@ -399,11 +438,13 @@ void TableGridView::CopySelection() const {
     QGuiApplication::clipboard()->setText(text);
 }
 
-void TableGridView::ClearSelectedCells() {
+void TableGridView::ClearSelectedCells()
+{
     if (TableModel* sheet = Sheet()) sheet->Clear(selectionModel()->selectedIndexes());
 }
 
-void TableGridView::keyPressEvent(QKeyEvent* event) {
+void TableGridView::keyPressEvent(QKeyEvent* event)
+{
     bool handled = true;
     Guard([&] {
         TableModel* sheet = Sheet();
@@ -430,7 +471,8 @@ void TableGridView::keyPressEvent(QKeyEvent* event) {
     if (!handled) QTableView::keyPressEvent(event);
 }
 
-void TableGridView::contextMenuEvent(QContextMenuEvent* event) {
+void TableGridView::contextMenuEvent(QContextMenuEvent* event)
+{
     TableModel* sheet = Sheet();
     if (!sheet) return;
     QPoint where = event->globalPos();
@@ -448,7 +490,8 @@ void TableGridView::contextMenuEvent(QContextMenuEvent* event) {
     menu->setObjectName(QStringLiteral("TableMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFont(font());
-    auto add = [&](const char* name, const QString& text, QKeySequence::StandardKey key, bool enabled, auto handler) {
+    auto add = [&](const char* name, const QString& text, QKeySequence::StandardKey key, bool enabled,
+                   auto handler) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(key);
@@ -468,7 +511,8 @@ void TableGridView::contextMenuEvent(QContextMenuEvent* event) {
     add("edit-copy", QStringLiteral("Копировать"), QKeySequence::Copy, any, [this] { CopySelection(); });
     add("edit-paste", QStringLiteral("Вставить"), QKeySequence::Paste,
         !QGuiApplication::clipboard()->text().isEmpty(), [this] { PasteClipboard(); });
-    add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any, [this] { ClearSelectedCells(); });
+    add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any,
+        [this] { ClearSelectedCells(); });
     menu->addSeparator();
     add("select-all", QStringLiteral("Выделить всё"), QKeySequence::SelectAll, true, [this] { selectAll(); });
     menu->popup(where);

@@ -31,22 +31,19 @@ TfAbout::TfAbout(QWidget* parent, const QString& exeName) : TAboutBoxMy(parent, 
 // whole numbers, truncated as integer division does.
 void TfAbout::FormShow()
 {
-    if (!parentWidget())
-        return;
+    if (!parentWidget()) return;
     CentreOver(this, [this] { return parentWidget() ? OuterRect(parentWidget()->window()) : QRect(); });
 }
 
 void TfAbout::showEvent(QShowEvent* event)
 {
     TAboutBoxMy::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (!event->spontaneous()) FormShow();
 }
 
 void TfAbout::RestoreOverMainWindow()
 {
-    if (!isVisible() || !(windowState() & Qt::WindowMinimized))
-        return;
+    if (!isVisible() || !(windowState() & Qt::WindowMinimized)) return;
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

@@ -54,17 +54,20 @@ namespace {
 
 constexpr std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
 
-QString FromView(std::string_view text) {
+QString FromView(std::string_view text)
+{
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Copies a field's text to its twin. Setting the text a field already holds
 // would raise its change signal again; skipping it ends the echo.
-void CopyText(const QLineEdit* from, QLineEdit* to) {
+void CopyText(const QLineEdit* from, QLineEdit* to)
+{
     if (to->text() != from->text()) PutText(to, from->text());
 }
 
-void SetBase(QLineEdit* edit, QRgb colour) {
+void SetBase(QLineEdit* edit, QRgb colour)
+{
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, QColor(colour));
     palette.setColor(QPalette::Text, QColor(ml::kTextColour));
@@ -75,7 +78,8 @@ void SetBase(QLineEdit* edit, QRgb colour) {
 
 // Creates a scheme's panel from its own form, as a child of parent.
 template <class Form>
-QWidget* CreatePanel(QWidget* parent) {
+QWidget* CreatePanel(QWidget* parent)
+{
     auto* panel = new QWidget(parent);
     Form().setupUi(panel);
     return panel;
@@ -99,30 +103,34 @@ struct TfMain::SchemeEntry {
     int buttonLeft, buttonTop;
 };
 
-const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme) {
+const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme)
+{
     using U = Ui::TfMain;
     static constexpr SchemeEntry kEntries[] = {
-        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, "ed10_", &U::nInter10, &U::tbInter10, &TfMain::nInter10Click,
-         264, 243, 67, 138},
-        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, "ed11_", &U::nInter11, &U::tbInter11, &TfMain::nInter11Click,
-         264, 264, 67, 160},
-        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, "ed20_", &U::nInter20, &U::tbInter20, &TfMain::nInter20Click,
-         317, 232, 94, 128},
-        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, "ed21_", &U::nInter21, &U::tbInter21, &TfMain::nInter21Click,
-         372, 288, 122, 184},
-        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, "ed22_", &U::nInter22, &U::tbInter22, &TfMain::nInter22Click,
-         426, 336, 149, 232},
+        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, "ed10_", &U::nInter10, &U::tbInter10,
+         &TfMain::nInter10Click, 264, 243, 67, 138},
+        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, "ed11_", &U::nInter11, &U::tbInter11,
+         &TfMain::nInter11Click, 264, 264, 67, 160},
+        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, "ed20_", &U::nInter20, &U::tbInter20,
+         &TfMain::nInter20Click, 317, 232, 94, 128},
+        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, "ed21_", &U::nInter21, &U::tbInter21,
+         &TfMain::nInter21Click, 372, 288, 122, 184},
+        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, "ed22_", &U::nInter22, &U::tbInter22,
+         &TfMain::nInter22Click, 426, 336, 149, 232},
     };
     static_assert(std::size(kEntries) == kAllSchemes.size());
-    static_assert([] {
-        for (std::size_t i = 0; i < kAllSchemes.size(); ++i)
-            if (kEntries[i].scheme != kAllSchemes[i]) return false;
-        return true;
-    }(), "one row per scheme, in the order of kAllSchemes");
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < kAllSchemes.size(); ++i)
+                if (kEntries[i].scheme != kAllSchemes[i]) return false;
+            return true;
+        }(),
+        "one row per scheme, in the order of kAllSchemes");
     return kEntries[IndexOf(scheme)];
 }
 
-TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfMain>()) {
+TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfMain>())
+{
     // Font and colours before the controls: made after, they take them as
     // they are, which spares a pass of change events over every child.
     ApplyFormLook(*this);
@@ -171,7 +179,8 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // The gap before the About button has a width of its own, not the style's.
     for (QAction* action : ui->ToolBar1->actions())
         if (action->isSeparator())
-            if (QWidget* gap = ui->ToolBar1->widgetForAction(action)) gap->setFixedWidth(ml::kToolSeparatorWidth);
+            if (QWidget* gap = ui->ToolBar1->widgetForAction(action))
+                gap->setFixedWidth(ml::kToolSeparatorWidth);
     bind(ui->nQuit, &TfMain::nQuitClick);
     connect(ui->bInterpolate, &QPushButton::clicked, this,
             [this] { Guard([this] { bInterpolateClick(); }); });
@@ -181,8 +190,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // panel's fields under both.
     fieldInput_ = new NumericFieldInput(
         [this](QLineEdit* sender, char16_t& key) { ed10_A1_1KeyPress(sender, key); }, this);
-    blockPaste_ = new BlockPasteFilter([this](const QLineEdit* field) -> const PastePanel& { return PanelFields(field); },
-                                       [this](QLineEdit*, const std::string& problem) { BlockPasted(problem); }, this);
+    blockPaste_ = new BlockPasteFilter(
+        [this](const QLineEdit* field) -> const PastePanel& { return PanelFields(field); },
+        [this](QLineEdit*, const std::string& problem) { BlockPasted(problem); }, this);
 
     // F10 opens the menu bar at its first menu, as on other desktops.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -208,7 +218,8 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->bInterpolate->setFocus();
 }
 
-QWidget* TfMain::Panel(Scheme scheme) {
+QWidget* TfMain::Panel(Scheme scheme)
+{
     PanelState& state = panels_[IndexOf(scheme)];
     if (state.panel) return state.panel;
 
@@ -281,13 +292,16 @@ QWidget* TfMain::Panel(Scheme scheme) {
         state.fields[mirrorAt].mirrorOf = static_cast<int>(sourceAt);
         QLineEdit* mirror = state.fields[mirrorAt].edit;
         QLineEdit* source = state.fields[sourceAt].edit;
-        connect(source, &QLineEdit::textChanged, this, [source, mirror] { Guard([&] { CopyText(source, mirror); }); });
-        connect(mirror, &QLineEdit::textChanged, this, [source, mirror] { Guard([&] { CopyText(mirror, source); }); });
+        connect(source, &QLineEdit::textChanged, this,
+                [source, mirror] { Guard([&] { CopyText(source, mirror); }); });
+        connect(mirror, &QLineEdit::textChanged, this,
+                [source, mirror] { Guard([&] { CopyText(mirror, source); }); });
     }
     return panel;
 }
 
-QLineEdit* TfMain::Field(Scheme scheme, QStringView operand) {
+QLineEdit* TfMain::Field(Scheme scheme, QStringView operand)
+{
     Panel(scheme);
     const std::string name = operand.toString().toStdString();
     for (const PasteField& field : panels_[IndexOf(scheme)].fields)
@@ -295,7 +309,8 @@ QLineEdit* TfMain::Field(Scheme scheme, QStringView operand) {
     return nullptr;
 }
 
-QLineEdit* TfMain::FieldNamed(QStringView objectName) {
+QLineEdit* TfMain::FieldNamed(QStringView objectName)
+{
     for (Scheme scheme : kAllSchemes) {
         const QLatin1String prefix(Entry(scheme).fieldPrefix);
         if (objectName.startsWith(prefix)) return Field(scheme, objectName.mid(prefix.size()));
@@ -303,7 +318,8 @@ QLineEdit* TfMain::FieldNamed(QStringView objectName) {
     return nullptr;
 }
 
-const PastePanel& TfMain::PanelFields(const QLineEdit* field) const {
+const PastePanel& TfMain::PanelFields(const QLineEdit* field) const
+{
     for (const PanelState& state : panels_)
         if (state.panel && state.panel == field->parentWidget()) return state.fields;
     static const PastePanel kNone;
@@ -314,7 +330,8 @@ TfMain::~TfMain() = default;
 
 QFont FormLookFont() { return FormFont(QString::fromLatin1(ml::kFontFamily), ml::kFontPixelSize); }
 
-void ApplyFormLook(QWidget& form) {
+void ApplyFormLook(QWidget& form)
+{
     form.setFont(FormLookFont());
     QPalette window = form.palette();
     window.setColor(QPalette::Window, QColor(ml::kWindowColour));
@@ -332,7 +349,8 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter painter(this);
         painter.setPen(QPen(QColor(ml::kEdgeColour), 1));
         const int y = height() / 2;
@@ -341,7 +359,8 @@ protected:
 };
 }  // namespace
 
-void TfMain::ApplyLook() {
+void TfMain::ApplyLook()
+{
     // Drop-down menus are windows of their own and do not inherit the font.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>()) menu->setFont(font());
     ui->ClientArea->setAutoFillBackground(true);
@@ -353,7 +372,8 @@ void TfMain::ApplyLook() {
         *line = new EdgeLine(ui->ClientArea);
 }
 
-bool TfMain::event(QEvent* event) {
+bool TfMain::event(QEvent* event)
+{
     // The About window is modal: while it is up, the main window coming to
     // the front brings it back should it have been minimised.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowStateChange)
@@ -361,7 +381,8 @@ bool TfMain::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-void TfMain::showEvent(QShowEvent* event) {
+void TfMain::showEvent(QShowEvent* event)
+{
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
@@ -370,7 +391,8 @@ void TfMain::showEvent(QShowEvent* event) {
     }
 }
 
-Scheme TfMain::CurrentScheme() const {
+Scheme TfMain::CurrentScheme() const
+{
     for (Scheme scheme : kAllSchemes)
         if (const QWidget* panel = panels_[IndexOf(scheme)].panel; panel && !panel->isHidden()) return scheme;
     return ml::kStartScheme;
@@ -378,13 +400,15 @@ Scheme TfMain::CurrentScheme() const {
 
 QString TfMain::StatusText() const { return statusLabel_->text(); }
 
-void TfMain::SetStatusText(const QString& text) {
+void TfMain::SetStatusText(const QString& text)
+{
     statusLabel_->setText(text);
     // A screen reader reads the message itself.
     statusLabel_->setAccessibleName(text);
 }
 
-void TfMain::SetClientSize(int width, int height) {
+void TfMain::SetClientSize(int width, int height)
+{
     ui->ClientArea->setFixedSize(width, height);
     ui->ToolBar1->setGeometry(0, 0, width, ml::kToolBarHeight);
     ui->StatusBar1->setGeometry(0, height - ml::kStatusBarHeight, width, ml::kStatusBarHeight);
@@ -397,7 +421,8 @@ void TfMain::SetClientSize(int width, int height) {
     setFixedSize(width, height + menuHeight);
 }
 
-void TfMain::ShowScheme(Scheme scheme) {
+void TfMain::ShowScheme(Scheme scheme)
+{
     // The focus leaves a panel before it hides, so that Qt does not hand it
     // (with its text selected) to the next field of the chain.
     for (Scheme each : kAllSchemes)
@@ -425,22 +450,26 @@ void TfMain::nInter22Click() { ShowScheme(Scheme::S22); }
 
 void TfMain::nQuitClick() { Application->Terminate(); }
 
-void TfMain::nTableClick() {
+void TfMain::nTableClick()
+{
     if (!table_) table_ = std::make_unique<TfTable>(this);
     table_->ShowScheme(CurrentScheme());
     table_->Open();
 }
 
-void TfMain::tbAboutClick() {
+void TfMain::tbAboutClick()
+{
     if (fAbout) fAbout->ShowModal();
 }
 
-void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key) {
+void TfMain::ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key)
+{
     LineEditField field(*sender);
     NumericKeyFilter(field, key, true, false, DecimalSeparator());
 }
 
-bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+bool TfMain::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched))
         return true;  // the toolbar has no hint texts
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
@@ -454,9 +483,14 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-QLineEdit* TfMain::ResultField(Scheme scheme) { Panel(scheme); return panels_[IndexOf(scheme)].result; }
+QLineEdit* TfMain::ResultField(Scheme scheme)
+{
+    Panel(scheme);
+    return panels_[IndexOf(scheme)].result;
+}
 
-void TfMain::BlockPasted(const std::string& problem) {
+void TfMain::BlockPasted(const std::string& problem)
+{
     if (!problem.empty()) {
         pasteMessage_ = FromView(problem);
         SetStatusText(pasteMessage_);
@@ -465,7 +499,8 @@ void TfMain::BlockPasted(const std::string& problem) {
     }
 }
 
-void TfMain::bInterpolateClick() {
+void TfMain::bInterpolateClick()
+{
     const Scheme scheme = CurrentScheme();
     ResultField(scheme)->setText(QString());
     CalcScheme(scheme);
@@ -480,7 +515,8 @@ void TfMain::Calc22() { CalcScheme(Scheme::S22); }
 
 // Reads the panel's fields in the reading order, lets the engine validate and
 // evaluate them, and shows what it returns.
-void TfMain::CalcScheme(Scheme scheme) {
+void TfMain::CalcScheme(Scheme scheme)
+{
     Panel(scheme);
     const auto& fields = panels_[IndexOf(scheme)].operands;
     std::vector<std::string> texts;
@@ -497,7 +533,8 @@ void TfMain::CalcScheme(Scheme scheme) {
     SetWorked(scheme, answer.text);
 }
 
-void TfMain::SetWorked(Scheme scheme, const std::string& text) {
+void TfMain::SetWorked(Scheme scheme, const std::string& text)
+{
     QString& worked = worked_[IndexOf(scheme)];
     worked = QString::fromStdString(text);
     QString tip = worked;
@@ -506,17 +543,20 @@ void TfMain::SetWorked(Scheme scheme, const std::string& text) {
     UpdateCopyWorked();
 }
 
-void TfMain::UpdateCopyWorked() {
+void TfMain::UpdateCopyWorked()
+{
     const Scheme scheme = CurrentScheme();
     copyWorked_->setEnabled(!ResultField(scheme)->text().isEmpty() && !worked_[IndexOf(scheme)].isEmpty());
 }
 
-void TfMain::nCopyWorkedClick() {
+void TfMain::nCopyWorkedClick()
+{
     const QString& worked = worked_[IndexOf(CurrentScheme())];
     if (!worked.isEmpty()) QGuiApplication::clipboard()->setText(worked);
 }
 
-void TfMain::ReportProblem(QLineEdit* field, InputProblem problem) {
+void TfMain::ReportProblem(QLineEdit* field, InputProblem problem)
+{
     SetStatusText(FromView(ProblemMessage(problem)));
     FocusField(field);
     Abort();

@@ -78,7 +78,6 @@ public:
     // is copied to the other, connected from the engine's scheme rows when
     // the panel is made.
 
-
     // The character filter of every field but the results; key is in and
     // out, u'\0' discards the keystroke.
     void ed10_A1_1KeyPress(QLineEdit* sender, char16_t& key);
@@ -124,8 +123,8 @@ private:
     QWidget* statusBarEdge_ = nullptr;
     // A panel's fields, looked up once when it is made.
     struct PanelState {
-        QWidget* panel = nullptr;  // until first used
-        tarnela::PastePanel fields;  // every field by its name without the prefix
+        QWidget* panel = nullptr;          // until first used
+        tarnela::PastePanel fields;        // every field by its name without the prefix
         std::vector<QLineEdit*> operands;  // in the reading order
         QLineEdit* result = nullptr;
     };

@@ -36,21 +36,24 @@ namespace ml = tarnela::mainlayout;
 namespace {
 
 // The worked calculation as a tooltip: without its last line end.
-QString Tip(QString text) {
+QString Tip(QString text)
+{
     if (text.endsWith(u'\n')) text.chop(1);
     return text;
 }
 
 constexpr std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
 
-QString FromView(std::string_view text) {
+QString FromView(std::string_view text)
+{
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The query operands in the order of the window's fields.
 constexpr std::string_view kQueries[] = {"AA", "A", "BB", "B"};
 
-int QueryIndex(std::string_view operand) {
+int QueryIndex(std::string_view operand)
+{
     for (std::size_t i = 0; i < std::size(kQueries); ++i)
         if (kQueries[i] == operand) return static_cast<int>(i);
     return -1;
@@ -59,7 +62,8 @@ int QueryIndex(std::string_view operand) {
 // The colour a field of the role has in the panels, values on white.
 QRgb RoleColour(Role role) { return ml::FieldColour(role).value_or(0xFFFFFF); }
 
-void SetBase(QLineEdit* edit, QRgb colour) {
+void SetBase(QLineEdit* edit, QRgb colour)
+{
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, QColor(colour));
     palette.setColor(QPalette::Text, QColor(ml::kTextColour));
@@ -92,14 +96,17 @@ const char* const kLayouts[] = {
 
 }  // namespace
 
-QString TfTable::Hint(Scheme scheme) {
-    return QStringLiteral("Вставьте сюда таблицу схемы %1 из электронной таблицы, начиная с ячейки A1 (Ctrl+V).\n")
+QString TfTable::Hint(Scheme scheme)
+{
+    return QStringLiteral(
+               "Вставьте сюда таблицу схемы %1 из электронной таблицы, начиная с ячейки A1 (Ctrl+V).\n")
                .arg(FromView(GetScheme(scheme).name)) +
            QString::fromUtf8(kLayouts[IndexOf(scheme)]) +
            QStringLiteral("\nУзлы каждого аргумента — по возрастанию или по убыванию, не меньше двух.");
 }
 
-TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTable>()), owner_(owner) {
+TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTable>()), owner_(owner)
+{
     ApplyFormLook(*this);  // the main window's font and colours
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
@@ -126,7 +133,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     for (std::size_t i = 0; i < queryFields_.size(); ++i) {
         QLineEdit* edit = queryFields_[i];
         // Scheme 2-2 has all four arguments.
-        SetBase(edit, RoleColour(FieldRole(GetScheme(Scheme::S22), kQueries[i]).value_or(Role::InnerArgument)));
+        SetBase(edit,
+                RoleColour(FieldRole(GetScheme(Scheme::S22), kQueries[i]).value_or(Role::InnerArgument)));
         edit->setFixedWidth(fieldWidth);
         UseFieldContextMenu(edit);
         fieldInput_->Watch(edit);
@@ -163,7 +171,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
 
     auto* delegate = new TableCellDelegate(fieldInput_, ui->tvTable);
     ui->tvTable->setItemDelegate(delegate);
-    ui->tvTable->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("-0,0000000")) + 10);
+    ui->tvTable->horizontalHeader()->setDefaultSectionSize(
+        metrics.horizontalAdvance(QStringLiteral("-0,0000000")) + 10);
     ui->tvTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     ui->tvTable->SetMessageSink([this](const QString& message) { SetStatusText(message); });
 
@@ -183,7 +192,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
         });
     }
 
-    connect(ui->bInterpolate, &QPushButton::clicked, this, [this] { Guard([this] { bInterpolateClick(); }); });
+    connect(ui->bInterpolate, &QPushButton::clicked, this,
+            [this] { Guard([this] { bInterpolateClick(); }); });
     connect(ui->bToPanel, &QPushButton::clicked, this, [this] { Guard([this] { bToPanelClick(); }); });
 
     // Room for a few columns of a table, within the screen at any scale.
@@ -198,21 +208,24 @@ TableGridView* TfTable::Grid() const { return ui->tvTable; }
 TableModel* TfTable::Sheet(Scheme scheme) const { return states_[IndexOf(scheme)].sheet; }
 QString TfTable::StatusText() const { return ui->labStatus->text(); }
 
-QLineEdit* TfTable::Field(QStringView operand) const {
+QLineEdit* TfTable::Field(QStringView operand) const
+{
     if (operand == u"V") return ui->edV;
     for (std::size_t i = 0; i < std::size(kQueries); ++i)
         if (operand == FromView(kQueries[i])) return queryFields_[i];
     return nullptr;
 }
 
-void TfTable::Open() {
+void TfTable::Open()
+{
     if (!isVisible()) centre_ = true;
     show();
     raise();
     activateWindow();
 }
 
-void TfTable::showEvent(QShowEvent* event) {
+void TfTable::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (centre_ && !event->spontaneous()) {
         centre_ = false;
@@ -229,12 +242,14 @@ void TfTable::showEvent(QShowEvent* event) {
     }
 }
 
-void TfTable::hideEvent(QHideEvent* event) {
+void TfTable::hideEvent(QHideEvent* event)
+{
     QDialog::hideEvent(event);
     if (!event->spontaneous()) centre_ = true;
 }
 
-void TfTable::SaveState() {
+void TfTable::SaveState()
+{
     SchemeState& state = State();
     ui->tvTable->CommitEdit();
     for (std::size_t i = 0; i < queryFields_.size(); ++i) state.queries[i] = queryFields_[i]->text();
@@ -242,7 +257,8 @@ void TfTable::SaveState() {
     state.status = StatusText();
 }
 
-void TfTable::LoadState() {
+void TfTable::LoadState()
+{
     const SchemeState& state = State();
     const SchemeDef& def = GetScheme(scheme_);
     setWindowTitle(QStringLiteral("Таблица — схема %1").arg(FromView(def.name)));
@@ -260,7 +276,8 @@ void TfTable::LoadState() {
     ui->bToPanel->setEnabled(!state.picked.empty());
 }
 
-void TfTable::ShowScheme(Scheme scheme) {
+void TfTable::ShowScheme(Scheme scheme)
+{
     if (scheme == scheme_) return;
     SaveState();
     // A query field that the next scheme hides hands the focus to the grid
@@ -273,13 +290,15 @@ void TfTable::ShowScheme(Scheme scheme) {
     LoadState();
 }
 
-void TfTable::SetStatusText(const QString& text) {
+void TfTable::SetStatusText(const QString& text)
+{
     ui->labStatus->setText(text);
     // A screen reader reads the message itself.
     ui->labStatus->setAccessibleName(text);
 }
 
-void TfTable::Forget() {
+void TfTable::Forget()
+{
     SchemeState& state = State();
     state.picked.clear();
     state.worked.clear();
@@ -289,7 +308,8 @@ void TfTable::Forget() {
     ui->bToPanel->setEnabled(false);
 }
 
-bool TfTable::eventFilter(QObject* watched, QEvent* event) {
+bool TfTable::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(watched)) {
@@ -306,27 +326,31 @@ bool TfTable::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TfTable::ReportInField(QLineEdit* field, const QString& message) {
+void TfTable::ReportInField(QLineEdit* field, const QString& message)
+{
     SetStatusText(message);
     FocusField(field);
     Abort();
 }
 
-void TfTable::ReportInCell(CellRef cell, const QString& message) {
+void TfTable::ReportInCell(CellRef cell, const QString& message)
+{
     SetStatusText(message);
     ui->tvTable->SelectCell(cell);
     ui->tvTable->setFocus(Qt::OtherFocusReason);
     Abort();
 }
 
-void TfTable::bInterpolateClick() {
+void TfTable::bInterpolateClick()
+{
     ui->tvTable->CommitEdit();
     Forget();
     const SchemeDef& def = GetScheme(scheme_);
     const char separator = DecimalSeparator();
 
     TableProblem problem;
-    const std::optional<WholeTable> table = ParseWholeTable(scheme_, State().sheet->UsedBlock(), separator, problem);
+    const std::optional<WholeTable> table =
+        ParseWholeTable(scheme_, State().sheet->UsedBlock(), separator, problem);
     if (!table) ReportInCell(problem.cell, QString::fromStdString(problem.message));
 
     // The queries in the reading order.
@@ -373,7 +397,8 @@ void TfTable::bInterpolateClick() {
     SetStatusText(QStringLiteral("Ячейка: %1").arg(QString::fromStdString(answer.pickedCell)));
 }
 
-void TfTable::bToPanelClick() {
+void TfTable::bToPanelClick()
+{
     const std::vector<std::string> picked = State().picked;
     if (picked.empty() || !owner_) return;
     const SchemeDef& def = GetScheme(scheme_);

@@ -26,7 +26,7 @@ namespace tarnela {
 class NumericFieldInput;
 class TableGridView;
 class TableModel;
-}
+}  // namespace tarnela
 
 class TfMain;
 
@@ -87,6 +87,6 @@ private:
     std::array<QLabel*, 4> queryLabels_{};
     std::array<SchemeState, tarnela::kAllSchemes.size()> states_;
     tarnela::Scheme scheme_ = tarnela::Scheme::S22;
-    bool centre_ = true;  // at the next show
+    bool centre_ = true;             // at the next show
     QAction* copyWorked_ = nullptr;  // "Копировать расчёт" in the result's menu
 };

@@ -29,11 +29,11 @@ inline Digits ExactDigits(float m)
     Digits r;
     if (m == 0) return r;
     char buf[160];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(m),
-                             std::chars_format::scientific, 19);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(m), std::chars_format::scientific, 19);
     if (buf[20] == '0')  // "d.ddd...": the 20th digit is at index 20
-        res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(m),
-                            std::chars_format::scientific, 120);
+        res =
+            std::to_chars(buf, buf + sizeof buf, static_cast<double>(m), std::chars_format::scientific, 120);
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     std::size_t ePos = s.find('e');
     r.d += s[0];
@@ -52,7 +52,8 @@ inline Digits RoundTo(Digits v, int n)
         v.d.resize(static_cast<std::size_t>(n));
         if (up) {
             int i = n - 1;
-            while (i >= 0 && v.d[static_cast<std::size_t>(i)] == '9') v.d[static_cast<std::size_t>(i--)] = '0';
+            while (i >= 0 && v.d[static_cast<std::size_t>(i)] == '9')
+                v.d[static_cast<std::size_t>(i--)] = '0';
             if (i >= 0) {
                 ++v.d[static_cast<std::size_t>(i)];
             } else {
@@ -77,7 +78,8 @@ inline std::string General(const Digits& v, int precision, int digits, char sepa
             if (k <= e) {
                 s = v.d + std::string(static_cast<std::size_t>(e - k), '0');
             } else {
-                s = v.d.substr(0, static_cast<std::size_t>(e)) + separator + v.d.substr(static_cast<std::size_t>(e));
+                s = v.d.substr(0, static_cast<std::size_t>(e)) + separator +
+                    v.d.substr(static_cast<std::size_t>(e));
             }
         } else {
             s = std::string("0") + separator + std::string(static_cast<std::size_t>(-e), '0') + v.d;
@@ -141,7 +143,8 @@ inline std::string Text(float value, char separator)
         if (fixed && v.e + digits < keep) keep = v.e + digits;
         v = RoundTo(v, keep);
     }
-    std::string text = fixed ? Fixed(v, precision, digits, separator) : General(v, precision, digits, separator);
+    std::string text =
+        fixed ? Fixed(v, precision, digits, separator) : General(v, precision, digits, separator);
     return (value < 0 && !v.d.empty() ? "-" : "") + text;
 }
 

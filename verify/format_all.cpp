@@ -103,13 +103,27 @@ bool ReferenceKnowsItsExamples()
         float value;
         const char* text;
     } examples[] = {
-        {12345.5f, "12346"},     {12345678.f, "1,234568E7"}, {1234.56f, "1234,6"},
-        {2000.f, "2000"},        {123.456f, "123,5"},        {12.345f, "12,35"},
-        {1.2345f, "1,23"},       {0.5f, "0,5"},              {0.00123f, "0,00123"},
-        {0.0000123f, "1,23E-005"}, {0.f, "0"},               {9999.96f, "10000"},
-        {999.96f, "1000"},       {9.996f, "10"},             {-0.5f, "-0,5"},
-        {-12345.4f, "-12345"},   {0.0001f, "0,0001"},        {0.00001f, "1E-005"},
-        {10.f, "10"},            {1000.f, "1000"},           {10000.f, "10000"},
+        {12345.5f, "12346"},
+        {12345678.f, "1,234568E7"},
+        {1234.56f, "1234,6"},
+        {2000.f, "2000"},
+        {123.456f, "123,5"},
+        {12.345f, "12,35"},
+        {1.2345f, "1,23"},
+        {0.5f, "0,5"},
+        {0.00123f, "0,00123"},
+        {0.0000123f, "1,23E-005"},
+        {0.f, "0"},
+        {9999.96f, "10000"},
+        {999.96f, "1000"},
+        {9.996f, "10"},
+        {-0.5f, "-0,5"},
+        {-12345.4f, "-12345"},
+        {0.0001f, "0,0001"},
+        {0.00001f, "1E-005"},
+        {10.f, "10"},
+        {1000.f, "1000"},
+        {10000.f, "10000"},
     };
     bool ok = true;
     for (const auto& e : examples) {
@@ -183,8 +197,10 @@ int main(int argc, char** argv)
     std::printf("finite singles checked: %llu (stride %llu, offset %llu, %u threads)\n",
                 static_cast<unsigned long long>(totals.checked.load()),
                 static_cast<unsigned long long>(stride), static_cast<unsigned long long>(offset), threads);
-    std::printf("FormatValue mismatches: %llu\n", static_cast<unsigned long long>(totals.formatMismatches.load()));
-    std::printf("read-back mismatches:   %llu\n", static_cast<unsigned long long>(totals.readBackMismatches.load()));
+    std::printf("FormatValue mismatches: %llu\n",
+                static_cast<unsigned long long>(totals.formatMismatches.load()));
+    std::printf("read-back mismatches:   %llu\n",
+                static_cast<unsigned long long>(totals.readBackMismatches.load()));
     std::printf("wall time: %.1f s\n", seconds);
     return totals.formatMismatches == 0 && totals.readBackMismatches == 0 ? 0 : 1;
 }

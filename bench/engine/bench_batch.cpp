@@ -32,8 +32,7 @@ constexpr size_t kOperands = 28;
 std::string Number(std::mt19937_64& rng, double lo, double hi, int decimals)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals,
-                  std::uniform_real_distribution<double>(lo, hi)(rng));
+    std::snprintf(text, sizeof text, "%.*f", decimals, std::uniform_real_distribution<double>(lo, hi)(rng));
     return text;
 }
 
@@ -54,8 +53,7 @@ const std::vector<std::array<std::string, kOperands>>& Rows22()
                 row[2 * k + 1] = text;
                 row[24 + k] = Number(rng, a, b, 2);
             }
-            for (int v = 0; v < 16; ++v)
-                row[8 + v] = Number(rng, -500, 500, 3);
+            for (int v = 0; v < 16; ++v) row[8 + v] = Number(rng, -500, 500, 3);
         }
         return rows;
     }();
@@ -84,8 +82,7 @@ Layout Layout22()
     options.scheme = Scheme::S22;
     options.decimalSeparator = '.';
     Layout layout(options);
-    for (int i = 0; i < static_cast<int>(kOperands); ++i)
-        layout.operandOfColumn.push_back(i);
+    for (int i = 0; i < static_cast<int>(kOperands); ++i) layout.operandOfColumn.push_back(i);
     return layout;
 }
 
@@ -94,12 +91,10 @@ void BM_RowsCalculateOnly(benchmark::State& state)
     std::vector<std::array<std::string_view, kOperands>> views;
     for (const auto& row : Rows22()) {
         auto& v = views.emplace_back();
-        for (size_t i = 0; i < kOperands; ++i)
-            v[i] = row[i];
+        for (size_t i = 0; i < kOperands; ++i) v[i] = row[i];
     }
     for (auto _ : state)
-        for (const auto& v : views)
-            benchmark::DoNotOptimize(Calculate(Scheme::S22, v, '.'));
+        for (const auto& v : views) benchmark::DoNotOptimize(Calculate(Scheme::S22, v, '.'));
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_RowsCalculateOnly);
@@ -107,14 +102,12 @@ BENCHMARK(BM_RowsCalculateOnly);
 // How often the exact fast paths hand a row's work back to the general code:
 // per field read (not of the short form; a double at a single-precision tie)
 // and per row evaluated.
-void FallbackRates(benchmark::State& state,
-                   const std::vector<std::array<std::string, kOperands>>& rows)
+void FallbackRates(benchmark::State& state, const std::vector<std::array<std::string, kOperands>>& rows)
 {
     std::vector<std::array<std::string_view, kOperands>> views;
     for (const auto& row : rows) {
         auto& v = views.emplace_back();
-        for (size_t i = 0; i < kOperands; ++i)
-            v[i] = row[i];
+        for (size_t i = 0; i < kOperands; ++i) v[i] = row[i];
     }
     std::uint64_t evaluated = 0, fields = 0, readNotShort = 0, readTie = 0, evaluate = 0;
     for (auto _ : state) {
@@ -189,7 +182,7 @@ const std::vector<std::array<std::string, kOperands>>& RandomTextRows()
             case 1: return base + "e" + std::to_string(pick(81) - 40);
             case 2: return " " + base + " ";
             case 3: return std::to_string(16777217 + 2 * pick(1000));  // integer ties
-            case 4: {  // any bytes
+            case 4: {                                                  // any bytes
                 std::string t;
                 for (int k = pick(9); k > 0; --k) t += static_cast<char>(pick(256));
                 return t;
@@ -245,8 +238,7 @@ void BM_RowsWholeBatch(benchmark::State& state)
         input += '\t';
     }
     input.back() = '\n';
-    for (int copy = 0; copy < 16; ++copy)
-        input += Tsv22();
+    for (int copy = 0; copy < 16; ++copy) input += Tsv22();
     BatchOptions options;
     options.scheme = Scheme::S22;
     options.decimalSeparator = '.';
@@ -272,8 +264,7 @@ void BM_LongLineInPieces(benchmark::State& state)
         MemorySource source(line, 4096);
         RecordReader reader(source, true, '\t');  // as the batch reads TSV
         size_t size = 0;
-        while (reader.Next(buf, size) == RecordReader::Got::Records)
-            benchmark::DoNotOptimize(size);
+        while (reader.Next(buf, size) == RecordReader::Got::Records) benchmark::DoNotOptimize(size);
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -303,8 +294,7 @@ void BM_SplitMemchr(benchmark::State& state)
             while (true) {
                 const auto* tab = static_cast<const char*>(std::memchr(p, '\t', lineEnd - p));
                 cell(p, tab ? tab : lineEnd);
-                if (!tab)
-                    break;
+                if (!tab) break;
                 p = tab + 1;
             }
             p = lineEnd + 1;
@@ -322,8 +312,7 @@ size_t FindTab16(const char* line, size_t size, size_t from)
         if (const unsigned mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))
             return from + __builtin_ctz(mask);
     }
-    while (from < size && line[from] != '\t')
-        ++from;
+    while (from < size && line[from] != '\t') ++from;
     return from;
 }
 
@@ -336,8 +325,7 @@ void BM_SplitSse2PerCell(benchmark::State& state)
             for (size_t start = 0;;) {
                 const size_t tab = FindTab16(p, size, start);
                 cell(p + start, p + tab);
-                if (tab == size)
-                    break;
+                if (tab == size) break;
                 start = tab + 1;
             }
             p += size + 1;

@@ -29,8 +29,7 @@ constexpr std::size_t kQueries = 4096;
 std::string Number(std::mt19937_64& rng, double lo, double hi, int decimals)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals,
-                  std::uniform_real_distribution<double>(lo, hi)(rng));
+    std::snprintf(text, sizeof text, "%.*f", decimals, std::uniform_real_distribution<double>(lo, hi)(rng));
     return text;
 }
 
@@ -69,24 +68,20 @@ const std::string& TableTsv()
         for (int g = 0; g < kNodes; ++g)
             for (int j = 0; j < kNodes; ++j) {
                 t += '\t';
-                if (j == 0)
-                    t += NodeText(2, g);
+                if (j == 0) t += NodeText(2, g);
             }
         t += "\n\t";
         for (int g = 0; g < kNodes; ++g)
             for (int j = 0; j < kNodes; ++j) {
                 t += '\t';
-                if (g == 0)
-                    t += NodeText(3, j);
+                if (g == 0) t += NodeText(3, j);
             }
         t += '\n';
         for (int aa = 0; aa < kNodes; ++aa)
             for (int a = 0; a < kNodes; ++a) {
-                if (a == 0)
-                    t += NodeText(0, aa);
+                if (a == 0) t += NodeText(0, aa);
                 t += '\t';
-                if (aa == 0)
-                    t += NodeText(1, a);
+                if (aa == 0) t += NodeText(1, a);
                 for (int c = 0; c < kNodes * kNodes; ++c) {
                     t += '\t';
                     t += Number(rng, -500, 500, 3);
@@ -104,8 +99,7 @@ const std::string& TablePath()
         char name[] = "/tmp/tarnela-bench-table-XXXXXX";
         const int fd = mkstemp(name);
         const std::string& t = TableTsv();
-        if (fd < 0 || write(fd, t.data(), t.size()) != static_cast<ssize_t>(t.size()))
-            std::abort();
+        if (fd < 0 || write(fd, t.data(), t.size()) != static_cast<ssize_t>(t.size())) std::abort();
         close(fd);
         std::atexit([] { unlink(TablePath().c_str()); });
         return std::string(name);
@@ -198,8 +192,7 @@ Layout TableLayout()
     options.decimalSeparator = '.';
     options.table = &Table();
     Layout layout(options);
-    for (int i = 24; i < 28; ++i)
-        layout.operandOfColumn.push_back(i);
+    for (int i = 24; i < 28; ++i) layout.operandOfColumn.push_back(i);
     return layout;
 }
 
@@ -232,8 +225,7 @@ public:
 void BM_TableWholeBatch(benchmark::State& state)
 {
     std::string input = "AA\tA\tBB\tB\n";
-    for (int copy = 0; copy < 16; ++copy)
-        input += QueriesTsv();
+    for (int copy = 0; copy < 16; ++copy) input += QueriesTsv();
     BatchOptions options;
     options.scheme = Scheme::S22;
     options.decimalSeparator = '.';

@@ -9,7 +9,8 @@
 
 #include "PaintProbe.h"
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication application(argc, argv);
     PaintProbe probe;
     application.installEventFilter(&probe);

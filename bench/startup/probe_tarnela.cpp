@@ -6,7 +6,8 @@
 
 using tarnela::Application;
 
-int main(int /*argc*/, char* argv[]) {
+int main(int /*argc*/, char* argv[])
+{
     tarnela::TApplication application(argv[0]);
     PaintProbe probe;
     application.installEventFilter(&probe);

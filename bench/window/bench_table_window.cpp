@@ -23,18 +23,21 @@
 
 namespace {
 
-QString Block(double offset) {
+QString Block(double offset)
+{
     // 2 header rows + 7 AA groups of 14 A nodes = 100 rows; 2 leading
     // columns + 7 BB groups of 14 B nodes = 100 columns.
     std::vector<double> seven, fourteen;
     for (int i = 0; i < 7; ++i) seven.push_back(i + 1);
     for (int i = 0; i < 14; ++i) fourteen.push_back(i + 1);
-    return guitest::TableText(tarnela::Scheme::S22, {seven, fourteen, seven, fourteen},
-                              QChar::fromLatin1(tarnela::DecimalSeparator()),
-                              [offset](const std::vector<double>& at) { return guitest::LinearValue(at) / 7 + offset; });
+    return guitest::TableText(
+        tarnela::Scheme::S22, {seven, fourteen, seven, fourteen},
+        QChar::fromLatin1(tarnela::DecimalSeparator()),
+        [offset](const std::vector<double>& at) { return guitest::LinearValue(at) / 7 + offset; });
 }
 
-void PasteAndPress(benchmark::State& state) {
+void PasteAndPress(benchmark::State& state)
+{
     TfMain window;
     fMain = &window;
     window.show();
@@ -51,8 +54,9 @@ void PasteAndPress(benchmark::State& state) {
         return;
     }
     const char sep = tarnela::DecimalSeparator();
-    const QString queries[] = {QStringLiteral("3") + QChar::fromLatin1(sep) + QStringLiteral("5"), QStringLiteral("7"),
-                               QStringLiteral("4"), QStringLiteral("9") + QChar::fromLatin1(sep) + QStringLiteral("25")};
+    const QString queries[] = {QStringLiteral("3") + QChar::fromLatin1(sep) + QStringLiteral("5"),
+                               QStringLiteral("7"), QStringLiteral("4"),
+                               QStringLiteral("9") + QChar::fromLatin1(sep) + QStringLiteral("25")};
     const char* names[] = {"AA", "A", "BB", "B"};
     for (int i = 0; i < 4; ++i) table->Field(QString::fromLatin1(names[i]))->setText(queries[i]);
     auto* button = table->findChild<QPushButton*>(QStringLiteral("bInterpolate"));
@@ -76,7 +80,8 @@ BENCHMARK(PasteAndPress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     tarnela::TApplication application(argv[0]);
     benchmark::Initialize(&argc, argv);

@@ -15,24 +15,27 @@ namespace {
 int g_argc = 1;
 char* g_argv[2] = {nullptr, nullptr};
 
-int& ProgramArgs(const char* programName) {
+int& ProgramArgs(const char* programName)
+{
     g_argv[0] = const_cast<char*>(programName ? programName : "tarnela");
     return g_argc;
 }
 }  // namespace
 
-TApplication::TApplication(const char* programName)
-    : QApplication(ProgramArgs(programName), g_argv) {
+TApplication::TApplication(const char* programName) : QApplication(ProgramArgs(programName), g_argv)
+{
     Application = this;
 }
 
-TApplication::~TApplication() {
+TApplication::~TApplication()
+{
     // Forms go before the QApplication they live in, newest first.
     while (!forms_.empty()) forms_.pop_back();
     if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() {
+void TApplication::Initialize()
+{
     auto* translator = new QTranslator(this);
     if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
@@ -42,14 +45,16 @@ void TApplication::Initialize() {
 
 void TApplication::SetTitle(const QString& title) { title_ = title; }
 
-void TApplication::Run() {
+void TApplication::Run()
+{
     if (mainForm_) mainForm_->show();
     exec();
 }
 
 void TApplication::Terminate() { quit(); }
 
-void TApplication::HandleException(std::exception_ptr error) noexcept {
+void TApplication::HandleException(std::exception_ptr error) noexcept
+{
     try {
         std::rethrow_exception(error);
     } catch (const EAbort&) {
@@ -61,11 +66,13 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
     }
 }
 
-void TApplication::ShowException(const std::exception& error) noexcept {
+void TApplication::ShowException(const std::exception& error) noexcept
+{
     ShowException(QString::fromUtf8(error.what()));
 }
 
-void TApplication::ShowException(const QString& message) noexcept {
+void TApplication::ShowException(const QString& message) noexcept
+{
     try {
         QWidget* owner = activeModalWidget();
         if (!owner) owner = activeWindow();
@@ -77,7 +84,8 @@ void TApplication::ShowException(const QString& message) noexcept {
     }
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -38,7 +38,8 @@ public:
     // are destroyed in the reverse order of their creation, so a parent
     // outlives the forms made after it.
     template <class Form>
-    void CreateForm(Form*& reference, QWidget* parent = nullptr) {
+    void CreateForm(Form*& reference, QWidget* parent = nullptr)
+    {
         auto form = std::make_unique<Form>(parent);
         reference = form.get();
         if (!mainForm_) mainForm_ = form.get();
@@ -71,7 +72,8 @@ extern TApplication* Application;
 
 // Runs one event handler; whatever it throws goes to the application object.
 template <class Handler>
-void Guard(Handler&& handler) noexcept {
+void Guard(Handler&& handler) noexcept
+{
     try {
         std::forward<Handler>(handler)();
     } catch (...) {

@@ -9,7 +9,8 @@ namespace {
 
 // Whether `family` is installed, asked once per family: each question costs
 // the font configuration's substitution rules a pass.
-bool Installed(const QString& family) {
+bool Installed(const QString& family)
+{
     static QHash<QString, bool> installed;
     auto known = installed.constFind(family);
     if (known == installed.constEnd()) known = installed.insert(family, QFontDatabase::hasFamily(family));
@@ -18,7 +19,8 @@ bool Installed(const QString& family) {
 
 }  // namespace
 
-QFont FormFont(const QString& family, int pixelSize) {
+QFont FormFont(const QString& family, int pixelSize)
+{
     QFont font;
     if (Installed(family)) {
         font = QFont(family);

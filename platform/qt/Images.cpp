@@ -15,13 +15,15 @@
 
 namespace tarnela {
 
-QImage ReadPng(const QString& fileName) {
+QImage ReadPng(const QString& fileName)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return QImage();
     const QByteArray data = file.readAll();
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data.constData(), static_cast<size_t>(data.size()))) return QImage();
+    if (!png_image_begin_read_from_memory(&png, data.constData(), static_cast<size_t>(data.size())))
+        return QImage();
     if (png.format & PNG_FORMAT_FLAG_LINEAR) {
         // 16 bits a channel: libpng's simple interface takes those for linear
         // light and would convert them; Qt's reader does not. None of ours is.
@@ -40,12 +42,14 @@ QImage ReadPng(const QString& fileName) {
         png_image_free(&png);
         return QImage();
     }
-    if (!png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr))
+    if (!png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()),
+                               nullptr))
         return QImage();
     return image;
 }
 
-QIcon PngIcon(const QStringList& fileNames) {
+QIcon PngIcon(const QStringList& fileNames)
+{
     QIcon icon;
     for (const QString& name : fileNames) {
         const QImage image = ReadPng(name);
@@ -61,16 +65,20 @@ class LazyPngIconEngine : public QIconEngine {
 public:
     explicit LazyPngIconEngine(QStringList fileNames) : fileNames_(std::move(fileNames)) {}
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
         Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
         return Icon().actualSize(size, mode, state);
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
         return Icon().pixmap(size, mode, state);
     }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
         return Icon().availableSizes(mode, state);
     }
     bool isNull() override { return Icon().isNull(); }
@@ -82,7 +90,8 @@ private:
     QIcon icon_;
     bool read_ = false;
 
-    const QIcon& Icon() {
+    const QIcon& Icon()
+    {
         if (!read_) {
             icon_ = PngIcon(fileNames_);
             read_ = true;

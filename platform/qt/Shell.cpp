@@ -14,14 +14,10 @@ OpenUrlHook& hook()
 
 bool ShellOpen(const QUrl& url)
 {
-    if (const auto& h = hook())
-        return h(url);
+    if (const auto& h = hook()) return h(url);
     return QDesktopServices::openUrl(url);
 }
 
-OpenUrlHook SetShellOpenHook(OpenUrlHook h)
-{
-    return std::exchange(hook(), std::move(h));
-}
+OpenUrlHook SetShellOpenHook(OpenUrlHook h) { return std::exchange(hook(), std::move(h)); }
 
 }  // namespace tarnela

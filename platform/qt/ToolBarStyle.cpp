@@ -15,11 +15,13 @@ namespace {
 // Read when first drawn: every toolbar asks for its extension button's
 // picture when it is made, though the button shows only when the toolbar is
 // too short for its buttons.
-QIcon QtImages(const char* name, std::initializer_list<int> sizes) {
+QIcon QtImages(const char* name, std::initializer_list<int> sizes)
+{
     QStringList files;
     for (int size : sizes)
-        files.append(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(size));
+        files.append(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                         .arg(QLatin1String(name))
+                         .arg(size));
     return LazyPngIcon(files);
 }
 }  // namespace
@@ -27,27 +29,28 @@ QIcon QtImages(const char* name, std::initializer_list<int> sizes) {
 ToolBarStyle::ToolBarStyle(const QString& baseKey) : QProxyStyle(baseKey) {}
 
 QIcon ToolBarStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
-                                 const QWidget* widget) const {
+                                 const QWidget* widget) const
+{
     // The same pictures, in the same sizes, as Qt's common style.
     switch (standardIcon) {
     case SP_ToolBarHorizontalExtensionButton: {
         const bool rtl = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
         return rtl ? QtImages("toolbar-ext-h-rtl", {8, 16, 32}) : QtImages("toolbar-ext-h", {8, 16, 32});
     }
-    case SP_ToolBarVerticalExtensionButton:
-        return QtImages("toolbar-ext-v", {5, 10, 20});
-    default:
-        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    case SP_ToolBarVerticalExtensionButton: return QtImages("toolbar-ext-v", {5, 10, 20});
+    default: return QProxyStyle::standardIcon(standardIcon, option, widget);
     }
 }
 
 int ToolBarStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                            QStyleHintReturn* returnData) const {
+                            QStyleHintReturn* returnData) const
+{
     if (hint == SH_UnderlineShortcut && !altHeld_) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-bool ToolBarStyle::eventFilter(QObject* watched, QEvent* event) {
+bool ToolBarStyle::eventFilter(QObject* watched, QEvent* event)
+{
     bool held = altHeld_;
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -58,8 +61,7 @@ bool ToolBarStyle::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowDeactivate:
         held = false;  // the release may go to another program
         break;
-    default:
-        break;
+    default: break;
     }
     if (held != altHeld_) {
         altHeld_ = held;
@@ -69,7 +71,8 @@ bool ToolBarStyle::eventFilter(QObject* watched, QEvent* event) {
     return QProxyStyle::eventFilter(watched, event);
 }
 
-void UseToolBarStyle() {
+void UseToolBarStyle()
+{
     auto* style = new ToolBarStyle(QApplication::style()->name());
     QApplication::setStyle(style);
     qApp->installEventFilter(style);

@@ -20,8 +20,7 @@ std::uint32_t GetFileVersionInfoSize(const QString& fileName, std::uint32_t* han
 
 // Copies at most `len` bytes of the version data of `fileName` into `data`.
 // False when there are none or the file cannot be read.
-bool GetFileVersionInfo(const QString& fileName, std::uint32_t handle, std::uint32_t len,
-                        void* data);
+bool GetFileVersionInfo(const QString& fileName, std::uint32_t handle, std::uint32_t len, void* data);
 
 // Looks up `subBlock` in a block filled by GetFileVersionInfo:
 //   "\\"                                   the fixed part: four 16-bit version words;
@@ -31,8 +30,8 @@ bool GetFileVersionInfo(const QString& fileName, std::uint32_t handle, std::uint
 // characters with the NUL for strings, bytes otherwise.  Keys match without
 // regard to ASCII case.  False when the path is not there or the block is
 // malformed; `blockSize` bounds every read.
-bool VerQueryValue(const void* block, std::uint32_t blockSize, const QString& subBlock,
-                   const void** buffer, std::uint32_t* len);
+bool VerQueryValue(const void* block, std::uint32_t blockSize, const QString& subBlock, const void** buffer,
+                   std::uint32_t* len);
 
 // The path of string `entry` in the table of one (language, code page) pair,
 // as VerQueryValue finds the pairs at "\\VarFileInfo\\Translation".

@@ -10,7 +10,8 @@
 #include "uAbout.h"
 #include "uMain.h"
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <file.png>\n", argv[0]);
         return 2;
@@ -19,7 +20,6 @@ int main(int argc, char* argv[]) {
     tarnela::StartUp();
     fMain->show();
     fAbout->show();
-    if (!QTest::qWaitForWindowExposed(fAbout))
-        return 1;
+    if (!QTest::qWaitForWindowExposed(fAbout)) return 1;
     return fAbout->grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

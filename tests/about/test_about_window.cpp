@@ -46,8 +46,7 @@ int WhileModal(const std::function<void()>& show, const std::function<void()>& w
     });
     show();
     result = fAbout->result();
-    if (!ran)
-        return -2;
+    if (!ran) return -2;
     return result;
 }
 
@@ -121,8 +120,8 @@ private slots:
             QVERIFY2(!fAbout->findChild<QLabel*>(name)->font().bold(), name);
         auto* link = fAbout->findChild<QLabel*>("Label4");
         QVERIFY(link->font().underline());
-        QVERIFY(ContrastRatio(link->palette().color(QPalette::WindowText), fAbout->palette().color(QPalette::Window)) >=
-                kLinkContrast);
+        QVERIFY(ContrastRatio(link->palette().color(QPalette::WindowText),
+                              fAbout->palette().color(QPalette::Window)) >= kLinkContrast);
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(fAbout->findChild<QLabel*>("labDescription")->wordWrap());
         const QImage emblem = fAbout->findChild<QLabel*>("Image1")->pixmap().toImage();
@@ -170,8 +169,7 @@ private slots:
         const QRect client(QPoint(0, 0), fAbout->size());
         std::vector<QLabel*> texts;
         for (auto* label : fAbout->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
-                texts.push_back(label);
+            if (!label->text().isEmpty()) texts.push_back(label);
         QCOMPARE(texts.size(), std::size_t(8));
         for (QLabel* label : texts) {
             const QByteArray name = label->objectName().toLatin1();
@@ -179,8 +177,8 @@ private slots:
             if (label->wordWrap())
                 QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
             else
-                QVERIFY2(label->width() >= label->sizeHint().width()
-                             && label->height() >= label->fontMetrics().height(),
+                QVERIFY2(label->width() >= label->sizeHint().width() &&
+                             label->height() >= label->fontMetrics().height(),
                          name);
             for (QLabel* other : texts)
                 if (other != label)
@@ -232,10 +230,11 @@ private slots:
         auto* a = fMain->findChild<QAction*>(action);
         QVERIFY(a);
         bool wasModal = false;
-        const int r = WhileModal([&] { a->trigger(); }, [&] {
-            wasModal = QApplication::activeModalWidget() == fAbout;
-            fAbout->accept();
-        });
+        const int r = WhileModal([&] { a->trigger(); },
+                                 [&] {
+                                     wasModal = QApplication::activeModalWidget() == fAbout;
+                                     fAbout->accept();
+                                 });
         QVERIFY(wasModal);
         QCOMPARE(r, int(QDialog::Accepted));
     }
@@ -257,8 +256,7 @@ private slots:
         });
         tarnela::SetShellOpenHook(previous);
         QCOMPARE(opened.size(), std::size_t(1));
-        QCOMPARE(opened[0].toString(QUrl::FullyEncoded),
-                 QString("http://" TARNELA_MAKER_HOST "/"));
+        QCOMPARE(opened[0].toString(QUrl::FullyEncoded), QString("http://" TARNELA_MAKER_HOST "/"));
     }
 
     void linkByKeyboard_data()
@@ -286,8 +284,7 @@ private slots:
             stayed = fAbout->isVisible();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // and back to OK
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            if (fAbout->isVisible())
-                fAbout->done(-7);
+            if (fAbout->isVisible()) fAbout->done(-7);
         });
         tarnela::SetShellOpenHook(previous);
         QCOMPARE(focusAfterTab, fAbout->findChild<QWidget*>("Label4"));
@@ -316,8 +313,9 @@ private slots:
         });
         tarnela::SetShellOpenHook(previous);
         QCOMPARE(title, QStringLiteral("О программе"));
-        QVERIFY2(text.startsWith(QStringLiteral("Не удалось открыть страницу http://" TARNELA_MAKER_HOST "/")),
-                 qPrintable(text));
+        QVERIFY2(
+            text.startsWith(QStringLiteral("Не удалось открыть страницу http://" TARNELA_MAKER_HOST "/")),
+            qPrintable(text));
     }
 
     void linkReadsOnAnyPalette_data()
@@ -349,8 +347,7 @@ private slots:
         QVERIFY2(ContrastRatio(shown, background) >= kLinkContrast,
                  qPrintable(QStringLiteral("%1 on %2").arg(shown.name(), background.name())));
         // A link that reads already keeps its colour.
-        if (ContrastRatio(link, window) >= kLinkContrast)
-            QCOMPARE(shown, link);
+        if (ContrastRatio(link, window) >= kLinkContrast) QCOMPARE(shown, link);
     }
 
     // The arithmetic, on main window sizes chosen so that the halving has
@@ -364,10 +361,8 @@ private slots:
         QTest::addColumn<QPoint>("centre");
         QTest::newRow("even sizes") << QRect(100, 50, 500, 300) << QPoint(350, 200);
         QTest::newRow("odd sizes") << QRect(100, 50, 301, 227) << QPoint(250, 163);
-        QTest::newRow("main partly off the screen") << QRect(-40, -30, 601, 401)
-                                                    << QPoint(260, 170);
-        QTest::newRow("main smaller than the window") << QRect(150, 95, 257, 183)
-                                                      << QPoint(278, 186);
+        QTest::newRow("main partly off the screen") << QRect(-40, -30, 601, 401) << QPoint(260, 170);
+        QTest::newRow("main smaller than the window") << QRect(150, 95, 257, 183) << QPoint(278, 186);
     }
     void centredOverTheMainWindow()
     {
@@ -396,9 +391,8 @@ private slots:
     void centredAfterEachSchemeSwitch()
     {
         using Handler = void (TfMain::*)();
-        const Handler schemes[] = {&TfMain::nInter10Click, &TfMain::nInter11Click,
-                                   &TfMain::nInter20Click, &TfMain::nInter21Click,
-                                   &TfMain::nInter22Click, &TfMain::nInter20Click};
+        const Handler schemes[] = {&TfMain::nInter10Click, &TfMain::nInter11Click, &TfMain::nInter20Click,
+                                   &TfMain::nInter21Click, &TfMain::nInter22Click, &TfMain::nInter20Click};
         const QPoint places[] = {{100, 0}, {333, 77}, {241, 500}, {117, -3}};
         std::set<std::pair<int, int>> sizes;
         for (const QPoint place : places) {
@@ -414,10 +408,14 @@ private slots:
                     fAbout->accept();
                 });
                 const QByteArray where = QString("main %1,%2 %3x%4, window %5,%6 %7x%8")
-                                             .arg(main.x()).arg(main.y())
-                                             .arg(main.width()).arg(main.height())
-                                             .arg(shownAt.x()).arg(shownAt.y())
-                                             .arg(shownAt.width()).arg(shownAt.height())
+                                             .arg(main.x())
+                                             .arg(main.y())
+                                             .arg(main.width())
+                                             .arg(main.height())
+                                             .arg(shownAt.x())
+                                             .arg(shownAt.y())
+                                             .arg(shownAt.width())
+                                             .arg(shownAt.height())
                                              .toLatin1();
                 // Centres match to within the half pixel that the halving drops.
                 const int dx = (2 * shownAt.x() + shownAt.width()) - (2 * main.x() + main.width());

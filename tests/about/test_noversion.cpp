@@ -14,8 +14,7 @@ class NoVersionTest : public QObject {
 private slots:
     void thisFileHasNoVersionData()
     {
-        QCOMPARE(tarnela::GetFileVersionInfoSize(QCoreApplication::applicationFilePath(), nullptr),
-                 0u);
+        QCOMPARE(tarnela::GetFileVersionInfoSize(QCoreApplication::applicationFilePath(), nullptr), 0u);
     }
 
     void labelsStayEmptyAndTheBoxStillWorks()

@@ -21,11 +21,9 @@ QByteArray ReadOwnVersionData()
     const QString exe = QCoreApplication::applicationFilePath();
     std::uint32_t handle = 123;
     const std::uint32_t size = GetFileVersionInfoSize(exe, &handle);
-    if (size == 0)
-        return {};
+    if (size == 0) return {};
     QByteArray block(qsizetype(size), '\0');
-    if (!GetFileVersionInfo(exe, handle, size, block.data()))
-        return {};
+    if (!GetFileVersionInfo(exe, handle, size, block.data())) return {};
     return block;
 }
 
@@ -34,8 +32,7 @@ QString QueryText(const QByteArray& block, const QString& path, bool* found = nu
     const void* value = nullptr;
     std::uint32_t len = 0;
     const bool ok = VerQueryValue(block.constData(), std::uint32_t(block.size()), path, &value, &len);
-    if (found)
-        *found = ok;
+    if (found) *found = ok;
     return ok ? VersionString(value, len) : QString();
 }
 
@@ -51,8 +48,7 @@ private slots:
 
         const void* value = nullptr;
         std::uint32_t len = 0;
-        QVERIFY(VerQueryValue(block.constData(), block.size(), "\\VarFileInfo\\Translation",
-                              &value, &len));
+        QVERIFY(VerQueryValue(block.constData(), block.size(), "\\VarFileInfo\\Translation", &value, &len));
         QCOMPARE(len, 8u);  // two pairs, first one first
         std::uint16_t pairs[4];
         std::memcpy(pairs, value, sizeof pairs);
@@ -74,16 +70,15 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("text");
         QTest::newRow("product") << "\\StringFileInfo\\040904b0\\ProductName" << true << "Fixture Product";
-        QTest::newRow("other table")
-            << "\\StringFileInfo\\041904e3\\FileDescription" << true << "Not the first translation";
-        QTest::newRow("keys ignore case") << "\\stringfileinfo\\040904B0\\PRODUCTNAME" << true
-                                          << "Fixture Product";
+        QTest::newRow("other table") << "\\StringFileInfo\\041904e3\\FileDescription" << true
+                                     << "Not the first translation";
+        QTest::newRow("keys ignore case")
+            << "\\stringfileinfo\\040904B0\\PRODUCTNAME" << true << "Fixture Product";
         QTest::newRow("empty entry") << "\\StringFileInfo\\040904b0\\Comments" << true << "";
         QTest::newRow("missing entry") << "\\StringFileInfo\\040904b0\\FileDescription" << false << "";
         QTest::newRow("missing table") << "\\StringFileInfo\\040904e3\\ProductName" << false << "";
         QTest::newRow("key prefix is no match") << "\\StringFileInfo\\040904b0\\Product" << false << "";
-        QTest::newRow("key longer than entry") << "\\StringFileInfo\\040904b0\\ProductNameX" << false
-                                               << "";
+        QTest::newRow("key longer than entry") << "\\StringFileInfo\\040904b0\\ProductNameX" << false << "";
     }
     void looksUpStringsByPath()
     {
@@ -159,11 +154,9 @@ private slots:
                 std::memcpy(damaged.data() + at, &bad, 2);
                 const void* value = nullptr;
                 std::uint32_t len = 0;
-                if (VerQueryValue(damaged.constData(), std::uint32_t(damaged.size()), path, &value,
-                                  &len)) {
+                if (VerQueryValue(damaged.constData(), std::uint32_t(damaged.size()), path, &value, &len)) {
                     const auto* v = static_cast<const char*>(value);
-                    QVERIFY(v >= damaged.constData()
-                            && v + len * 2 <= damaged.constData() + damaged.size());
+                    QVERIFY(v >= damaged.constData() && v + len * 2 <= damaged.constData() + damaged.size());
                 }
             }
         }

@@ -39,13 +39,16 @@ TEST(BatchPieces, OutputDoesNotDependOnHowTheInputArrives)
     const std::string row = "1;2;10;20;1,5";
     const Case cases[] = {
         {"tsv", false,
-         "\xEF\xBB\xBF" "A1_1\tA1_2\tV1\tV2\tA\r\n1\t2\t10\t20\t1,5\r\n\n1\t2\t1E39\t20\t1\n"
+         "\xEF\xBB\xBF"
+         "A1_1\tA1_2\tV1\tV2\tA\r\n1\t2\t10\t20\t1,5\r\n\n1\t2\t1E39\t20\t1\n"
          "1\t2\t10\t20\t1,5\t\t\t\n1\t2\t10\t20\t1,5\tx\n1\t2\t10\t20\t1,5",
          6},
         {"csv", true,
-         "\xEF\xBB\xBF\"A1_1\";A1_2;V1;V2;A\r\n" + row + "\r\n\"1\";\"2\";\"1\"\"0\";20;\"1\n,5\"\n"
+         "\xEF\xBB\xBF\"A1_1\";A1_2;V1;V2;A\r\n" + row +
+             "\r\n\"1\";\"2\";\"1\"\"0\";20;\"1\n,5\"\n"
              "1;2;10;20;\"a;b\r\n\"\n\"\";\"\";;;\n1;ab\"c;10;20;1,5\n1;2;10;\"20\"x;1\r\n"
-             "1;2;10;20;1,5;;;\n" + row + "\n1;2;10;20;\"1,5",
+             "1;2;10;20;1,5;;;\n" +
+             row + "\n1;2;10;20;\"1,5",
          9},
     };
     for (const Case& c : cases) {
@@ -58,8 +61,7 @@ TEST(BatchPieces, OutputDoesNotDependOnHowTheInputArrives)
         options.workers = 2;
         const std::string whole = RunInMemory(options, c.input, c.input.size());
         size_t lines = 0;
-        for (char ch : whole)
-            lines += ch == '\n';
+        for (char ch : whole) lines += ch == '\n';
         ASSERT_EQ(lines, c.rows + 1 + (c.csv ? 2 : 0)) << whole;  // CSV echoes two cells with line ends
         for (size_t piece : {1, 2, 3, 5, 7, 16, 17, 64}) {
             SCOPED_TRACE(piece);
@@ -84,10 +86,9 @@ TEST(BatchPieces, LongRecordsInPieces)
         const std::string out = RunInMemory(options, input, piece);
         const std::string header = "A\tA1_1\tA1_2\tV1\tV2\tV\tСообщение\tОперанд\n";
         const std::string expected =
-            header + padded + "\t1\t2\t10\t20\t15\t\t\n" + std::string((1 << 20) - 1, 'x')
-            + "\t\t\t\t\t\t" + std::string(ProblemMessage(InputProblem::Empty)) + "\tA1_1\n"
-            + "\t\t\t\t\t\t" + OverlongRecordText() + " пропущена.\t\n"
-            + "1,5\t1\t2\t10\t20\t15\t\t\n";
+            header + padded + "\t1\t2\t10\t20\t15\t\t\n" + std::string((1 << 20) - 1, 'x') + "\t\t\t\t\t\t" +
+            std::string(ProblemMessage(InputProblem::Empty)) + "\tA1_1\n" + "\t\t\t\t\t\t" +
+            OverlongRecordText() + " пропущена.\t\n" + "1,5\t1\t2\t10\t20\t15\t\t\n";
         EXPECT_TRUE(out == expected) << out.substr(out.size() - 300);
     }
 }

@@ -28,12 +28,10 @@ std::string TempPath(const char* suffix)
 
 std::string CsvCell(const std::string& text)
 {
-    if (text.find_first_of(";\"\r\n") == std::string::npos)
-        return text;
+    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"')
-            out += '"';
+        if (c == '"') out += '"';
         out += c;
     }
     return out + "\"";
@@ -47,14 +45,13 @@ TEST(TableFile, ReadInPiecesEqualsTheWholeBlock)
     std::mt19937 rng(3);
     const int columns = 1500, rows = 400;
     Block block(1, std::vector<std::string>{""});
-    for (int j = 0; j < columns; ++j)
-        block[0].push_back(std::to_string(j) + ",5");
+    for (int j = 0; j < columns; ++j) block[0].push_back(std::to_string(j) + ",5");
     for (int i = 0; i < rows; ++i) {
         block.push_back({std::to_string(i * 2)});
         for (int j = 0; j < columns; ++j) {
             const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
-            std::string cell = std::to_string(std::uniform_int_distribution<int>(-99999, 99999)(rng))
-                               + "," + std::to_string(kind);
+            std::string cell = std::to_string(std::uniform_int_distribution<int>(-99999, 99999)(rng)) + "," +
+                               std::to_string(kind);
             if (kind == 0)
                 cell = "строка\r\nс переводом";  // a line end inside quotes
             else if (kind == 1)
@@ -64,8 +61,7 @@ TEST(TableFile, ReadInPiecesEqualsTheWholeBlock)
     }
     std::string csv = "\xEF\xBB\xBF";
     for (const auto& row : block) {
-        for (std::size_t j = 0; j < row.size(); ++j)
-            csv += (j ? ";" : "") + CsvCell(row[j]);
+        for (std::size_t j = 0; j < row.size(); ++j) csv += (j ? ";" : "") + CsvCell(row[j]);
         csv += "\r\n";
     }
     ASSERT_GT(csv.size(), 3u << 20);
@@ -99,7 +95,9 @@ TEST(TableFile, RefusalsNameTheCell)
     } cases[] = {
         {".csv", "1;10\n2;\"2\"0\n", "Ячейка B2: кавычка не на месте."},
         {".tsv", "1\t10\n\"2\t20\n", "Ячейка A2: кавычка не закрыта."},
-        {".tsv", "\xEF\xBB\xBF" "1\t10\n1\t20\n",
+        {".tsv",
+         "\xEF\xBB\xBF"
+         "1\t10\n1\t20\n",
          "Ячейка A2: узел нарушает строгий порядок узлов A (по возрастанию или по убыванию)."},
     };
     for (const auto& c : cases) {

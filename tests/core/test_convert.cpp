@@ -21,11 +21,10 @@ using namespace tarnela;
 namespace {
 
 // Bitwise identity: tells -0 from +0 and compares the full 80-bit value.
-bool SameBits(long double a, long double b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
-std::string Hex(long double v) {
+std::string Hex(long double v)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, "%La", v);
     return buf;
@@ -33,7 +32,8 @@ std::string Hex(long double v) {
 
 // glibc's strtold on the same number written with '.', as an independent
 // reference for correct rounding.
-long double Reference(std::string text, char separator) {
+long double Reference(std::string text, char separator)
+{
     for (char& c : text)
         if (c == separator) c = '.';
     return std::strtold(text.c_str(), nullptr);
@@ -41,7 +41,8 @@ long double Reference(std::string text, char separator) {
 
 // Exact decimal digits of base^n (n >= 0), most significant first; 2^-n is
 // 5^n * 10^-n.
-std::string PowerDigits(unsigned base, int n) {
+std::string PowerDigits(unsigned base, int n)
+{
     std::vector<std::uint32_t> limbs{1};  // base 1e9, least significant first
     for (int i = 0; i < n; ++i) {
         std::uint32_t carry = 0;
@@ -62,7 +63,8 @@ std::string PowerDigits(unsigned base, int n) {
 }
 
 // Decimal multiplication of a digit string by a small factor.
-std::string MultiplyDigits(const std::string& digits, unsigned factor) {
+std::string MultiplyDigits(const std::string& digits, unsigned factor)
+{
     std::string out(digits.size() + 4, '0');
     unsigned carry = 0;
     std::size_t o = out.size();
@@ -87,7 +89,8 @@ struct GrammarCase {
 
 }  // namespace
 
-TEST(Convert, GrammarAcceptsAndRejects) {
+TEST(Convert, GrammarAcceptsAndRejects)
+{
     const GrammarCase cases[] = {
         // Plain numbers, signs, spaces.
         {"0", ',', true, 0.0L},
@@ -118,8 +121,7 @@ TEST(Convert, GrammarAcceptsAndRejects) {
         {"2,5E-0001  ", ',', true, 0.25L},
         {"0,1", ',', true, 0.1L},
         {"123456789012345678901234567890", ',', true, 123456789012345678901234567890.0L},
-        {"3,14159265358979323846264338327950288", ',', true,
-         3.14159265358979323846264338327950288L},
+        {"3,14159265358979323846264338327950288", ',', true, 3.14159265358979323846264338327950288L},
         // Not numbers.
         {"", ',', false, 0},
         {" ", ',', false, 0},
@@ -127,16 +129,18 @@ TEST(Convert, GrammarAcceptsAndRejects) {
         {"+", ',', false, 0},
         {" - ", ',', false, 0},
         {"abc", ',', false, 0},
-        {"1.5", ',', false, 0},   // the other separator
+        {"1.5", ',', false, 0},  // the other separator
         {"1,5", '.', false, 0},
         {"1,5,", ',', false, 0},
         {"1,,5", ',', false, 0},
         {"1 000", ',', false, 0},  // thousands separators
         {"1.000,5", ',', false, 0},
-        {"\t1", ',', false, 0},    // only the space character is blank
+        {"\t1", ',', false, 0},  // only the space character is blank
         {"1\t", ',', false, 0},
         {"1\n", ',', false, 0},
-        {"\xC2\xA0" "1", ',', false, 0},  // no-break space
+        {"\xC2\xA0"
+         "1",
+         ',', false, 0},  // no-break space
         {"1e", ',', false, 0},
         {"1e+", ',', false, 0},
         {"1E-", ',', false, 0},
@@ -177,7 +181,8 @@ TEST(Convert, GrammarAcceptsAndRejects) {
     }
 }
 
-TEST(Convert, TextIsNotNulTerminated) {
+TEST(Convert, TextIsNotNulTerminated)
+{
     const std::string buffer = "12,5e3";
     long double value = 0;
     // Only the first four characters belong to the number.
@@ -187,7 +192,8 @@ TEST(Convert, TextIsNotNulTerminated) {
     EXPECT_EQ(value, 12.0L);
 }
 
-TEST(Convert, SignedZeros) {
+TEST(Convert, SignedZeros)
+{
     for (const char* text : {"-0", "-,", "-0,000", "-0e99999", "-1e-5000", "-1e-999999999999"}) {
         long double v = 1;
         ASSERT_TRUE(TryStrToFloat(text, v, ',')) << text;
@@ -202,7 +208,8 @@ TEST(Convert, SignedZeros) {
     }
 }
 
-TEST(Convert, ExtendedRangeLimits) {
+TEST(Convert, ExtendedRangeLimits)
+{
     constexpr long double kMax = std::numeric_limits<long double>::max();
     constexpr long double kMinNormal = std::numeric_limits<long double>::min();
     constexpr long double kMinDenormal = std::numeric_limits<long double>::denorm_min();
@@ -239,7 +246,8 @@ TEST(Convert, ExtendedRangeLimits) {
 // The exact decimal values at the rounding boundaries of the extended range:
 // halfway between the largest finite value and 2^16384, and halfway between
 // zero and the smallest denormal.
-TEST(Convert, ExactBoundariesOfTheExtendedRange) {
+TEST(Convert, ExactBoundariesOfTheExtendedRange)
+{
     // (2^65 - 1) * 2^16319 = (2 - 2^-64) * 2^16383.
     const std::string twoTo16319 = PowerDigits(2, 16319);
     const std::string twoTo16384 = PowerDigits(2, 16384);
@@ -279,21 +287,22 @@ TEST(Convert, ExactBoundariesOfTheExtendedRange) {
     EXPECT_EQ(v, 2 * std::numeric_limits<long double>::denorm_min());
 }
 
-TEST(Convert, HalfwayCasesRoundToEven) {
+TEST(Convert, HalfwayCasesRoundToEven)
+{
     constexpr long double two64 = 0x1p64L;
     struct Case {
         const char* text;
         long double value;
     } const cases[] = {
-        {"18446744073709551616", two64},                           // 2^64
-        {"18446744073709551617", two64},                           // tie, down to even
+        {"18446744073709551616", two64},  // 2^64
+        {"18446744073709551617", two64},  // tie, down to even
         {"18446744073709551617,000000000000000000000000001", two64 + 2},
         {"18446744073709551618", two64 + 2},
-        {"18446744073709551619", two64 + 4},                       // tie, up to even
+        {"18446744073709551619", two64 + 4},  // tie, up to even
         {"18446744073709551618,999999999999999999999", two64 + 2},
-        {"1844674407370955161,7e1", two64},                        // same ties, other spellings
+        {"1844674407370955161,7e1", two64},  // same ties, other spellings
         {"0,0000000000018446744073709551619e31", two64 + 4},
-        {"9223372036854775808,5", 0x1p63L},                        // tie below 2^64
+        {"9223372036854775808,5", 0x1p63L},  // tie below 2^64
         {"9223372036854775809,5", 0x1p63L + 2},
         // 1 + 2^-64 is halfway between 1 and 1 + 2^-63.
         {"1,0000000000000000000542101086242752217003726400434970855712890625", 1.0L},
@@ -310,7 +319,8 @@ TEST(Convert, HalfwayCasesRoundToEven) {
 // Texts that the exact fast path handles (at most 19 significant digits and
 // a small decimal exponent) and texts just outside it must agree bit for bit
 // with glibc's correctly rounded reading.
-TEST(Convert, AgreesWithCorrectlyRoundedReference) {
+TEST(Convert, AgreesWithCorrectlyRoundedReference)
+{
     std::mt19937_64 rng(20240601);
     auto digitString = [&](int n) {
         std::string s;
@@ -344,11 +354,12 @@ TEST(Convert, AgreesWithCorrectlyRoundedReference) {
         }
     }
     // Largest significands and exponents at the fast path's bounds and just beyond.
-    for (const char* t : {"9999999999999999999", "9999999999999999999e27", "9999999999999999999e-27",
-                          "9999999999999999999e28", "9999999999999999999e-28", "1e27", "1e-27",
-                          "1e28", "1e-28", "18446744073709551615", "18446744073709551615e-27",
-                          "1234567890123456789,1", "0,00000000000000000000000000001",
-                          "12345678901234567890000000000000000", "7e-27", "7,000000000000000000000000001e-27"})
+    for (const char* t :
+         {"9999999999999999999", "9999999999999999999e27", "9999999999999999999e-27",
+          "9999999999999999999e28", "9999999999999999999e-28", "1e27", "1e-27", "1e28", "1e-28",
+          "18446744073709551615", "18446744073709551615e-27", "1234567890123456789,1",
+          "0,00000000000000000000000000001", "12345678901234567890000000000000000", "7e-27",
+          "7,000000000000000000000000001e-27"})
         texts.push_back(t);
 
     int mismatches = 0;
@@ -362,7 +373,8 @@ TEST(Convert, AgreesWithCorrectlyRoundedReference) {
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST(ToSingle, RoundsToNearestEven) {
+TEST(ToSingle, RoundsToNearestEven)
+{
     struct Case {
         long double in;
         float out;
@@ -386,7 +398,8 @@ TEST(ToSingle, RoundsToNearestEven) {
     }
 }
 
-TEST(ToSingle, OverflowIsExactAtTheRoundingBoundary) {
+TEST(ToSingle, OverflowIsExactAtTheRoundingBoundary)
+{
     // Halfway between FLT_MAX and 2^128: ties go to the even 2^128.
     const long double midpoint = 0x1.fffffep127L + 0x1p103L;
     const long double below = std::nextafter(midpoint, 0.0L);
@@ -400,7 +413,8 @@ TEST(ToSingle, OverflowIsExactAtTheRoundingBoundary) {
     EXPECT_THROW(ToSingle(-std::numeric_limits<long double>::infinity()), EOverflow);
 }
 
-TEST(ToSingle, TextBeyondTheSingleRangeConvertsButOverflows) {
+TEST(ToSingle, TextBeyondTheSingleRangeConvertsButOverflows)
+{
     long double v = 0;
     ASSERT_TRUE(TryStrToFloat("1E39", v, ','));
     EXPECT_THROW(ToSingle(v), EOverflow);

@@ -120,12 +120,14 @@ int CheckWorked(Scheme scheme, const std::map<std::string, std::string>& inputs,
         if (it != known.end()) {
             EXPECT_EQ(std::bit_cast<std::uint32_t>(Single(number)) & 0x7fffffffu,
                       std::bit_cast<std::uint32_t>(it->second) & 0x7fffffffu)
-                << name << " = " << number << "\n" << text;
+                << name << " = " << number << "\n"
+                << text;
         }
     };
 
     const std::regex formula(R"((.+) \+ \((.+) − (.+)\)·\((.+) − (.+)\)/\((.+) − (.+)\))");
-    const std::regex nearZero(R"((.+?) = 0: оба значения, (.+) = (\S+) и (.+) = (\S+), по модулю меньше 0,001)");
+    const std::regex nearZero(
+        R"((.+?) = 0: оба значения, (.+) = (\S+) и (.+) = (\S+), по модулю меньше 0,001)");
     float last = NAN;
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
         std::smatch m;
@@ -202,11 +204,13 @@ std::string RandomNumber(std::mt19937& rng, double lo, double hi, int decimals)
 std::string RandomValue(std::mt19937& rng)
 {
     switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
-        case 0: return RandomNumber(rng, -0.0009, 0.0009, 5);  // below the near-zero bound
-        case 1: return RandomNumber(rng, -1e-6, 1e-6, 9) + "E-3";
-        case 2: return RandomNumber(rng, -9.9, 9.9, 3) + "E" + std::to_string(std::uniform_int_distribution<int>(-30, 30)(rng));
-        case 3: return "7,25";  // equal values now and then
-        default: return RandomNumber(rng, -1000, 1000, std::uniform_int_distribution<int>(0, 4)(rng));
+    case 0: return RandomNumber(rng, -0.0009, 0.0009, 5);  // below the near-zero bound
+    case 1: return RandomNumber(rng, -1e-6, 1e-6, 9) + "E-3";
+    case 2:
+        return RandomNumber(rng, -9.9, 9.9, 3) + "E" +
+               std::to_string(std::uniform_int_distribution<int>(-30, 30)(rng));
+    case 3: return "7,25";  // equal values now and then
+    default: return RandomNumber(rng, -1000, 1000, std::uniform_int_distribution<int>(0, 4)(rng));
     }
 }
 
@@ -248,11 +252,13 @@ TEST(Explain, EveryLineIsTheEvaluatorsAndRecomputesToItsValue)
                 EXPECT_EQ(answer.text, "");
                 continue;
             }
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(answer.outcome.value), std::bit_cast<std::uint32_t>(plain.value));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(answer.outcome.value),
+                      std::bit_cast<std::uint32_t>(plain.value));
             std::map<std::string, std::string> inputs;
             for (std::size_t i = 0; i < texts.size(); ++i) inputs[std::string(def.operands[i])] = texts[i];
             SCOPED_TRACE(def.name);
-            EXPECT_EQ(CheckWorked(scheme, inputs, answer.text, plain.value), kStepLines[static_cast<int>(scheme)]);
+            EXPECT_EQ(CheckWorked(scheme, inputs, answer.text, plain.value),
+                      kStepLines[static_cast<int>(scheme)]);
             ++explained;
             if (::testing::Test::HasFailure()) return;
         }
@@ -266,18 +272,20 @@ TEST(Explain, TextOfOneCalculation)
     // near-zero values says so; a value rounded beyond its single shows the single.
     const std::string_view texts[] = {"1", "2", "10", "20", "0,0005", "3", "-0,0002", "-4,7", "1,3", "13"};
     const Explained answer = CalculateExplained(Scheme::S11, texts, ',');
-    EXPECT_EQ(answer.text,
-              "Схема 1-1: A = 1,3; B = 13\n"
-              "V(A; B1) = 0: оба значения, V11 = 0,0005 и V21 = -0,0002, по модулю меньше 0,001\n"
-              "V(A; B2) = V12 + (A − A1)·(V22 − V12)/(A2 − A1) = 3 + (1,3 − 1)·(-4,7 − 3)/(2 − 1) = "
-              "0,690000 (в одинарной точности: 0,6900003)\n"
-              "V(A; B) = V(A; B1) + (B − B1)·(V(A; B2) − V(A; B1))/(B2 − B1) = 0 + (13 − 10)·(0,6900003 − 0)/(20 − 10) = 0,20700009\n"
-              "V = 0,207\n");
+    EXPECT_EQ(
+        answer.text,
+        "Схема 1-1: A = 1,3; B = 13\n"
+        "V(A; B1) = 0: оба значения, V11 = 0,0005 и V21 = -0,0002, по модулю меньше 0,001\n"
+        "V(A; B2) = V12 + (A − A1)·(V22 − V12)/(A2 − A1) = 3 + (1,3 − 1)·(-4,7 − 3)/(2 − 1) = "
+        "0,690000 (в одинарной точности: 0,6900003)\n"
+        "V(A; B) = V(A; B1) + (B − B1)·(V(A; B2) − V(A; B1))/(B2 − B1) = 0 + (13 − 10)·(0,6900003 − 0)/(20 − 10) = 0,20700009\n"
+        "V = 0,207\n");
     const std::string_view negative[] = {"-2", "-1", "-10", "-20", "-1.5"};
-    EXPECT_EQ(CalculateExplained(Scheme::S10, negative, '.').text,
-              "Схема 1-0: A = -1.5\n"
-              "V(A) = V1 + (A − A1_1)·(V2 − V1)/(A1_2 − A1_1) = -10 + (-1.5 − (-2))·(-20 − (-10))/(-1 − (-2)) = -15\n"
-              "V = -15\n");
+    EXPECT_EQ(
+        CalculateExplained(Scheme::S10, negative, '.').text,
+        "Схема 1-0: A = -1.5\n"
+        "V(A) = V1 + (A − A1_1)·(V2 − V1)/(A1_2 − A1_1) = -10 + (-1.5 − (-2))·(-20 − (-10))/(-1 − (-2)) = -15\n"
+        "V = -15\n");
 }
 
 TEST(Explain, NoTextWithoutAResult)

@@ -30,10 +30,7 @@ using detail::ShortRead;
 std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // The general reading, rounded to single as a field is: the reference.
-float SlowSingle(std::string_view text, char separator)
-{
-    return ToSingle(StrToFloat(text, separator));
-}
+float SlowSingle(std::string_view text, char separator) { return ToSingle(StrToFloat(text, separator)); }
 
 ShortRead Short(std::string_view text, char separator, float& value)
 {
@@ -67,7 +64,9 @@ TEST(ShortReading, TakesItsFormAndHandsBackTheRest)
         {"-7e+022", ',', ShortRead::Taken},
         {"3.4028234e37", '.', ShortRead::NotShort},  // 10^30: not exact in double
         // A byte from 0xFA up beside digits: the loop decides, not the word test.
-        {"1\xFA" "2", '.', ShortRead::NotShort},
+        {"1\xFA"
+         "2",
+         '.', ShortRead::NotShort},
         // Outside the form: the general reading decides, also that it is no number.
         {"9007199254740993", '.', ShortRead::NotShort},  // beyond 2^53
         {"12345678901234567890", '.', ShortRead::NotShort},
@@ -189,16 +188,16 @@ TEST(ShortReading, IgnoresTheCallersEnvironment)
 float Reference(Scheme scheme, const std::vector<float>& v)
 {
     switch (scheme) {
-        case Scheme::S10: return LinearInterp(v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S11: return Interp11(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S20: return Interp20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S21:
-            return Interp21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6],
-                            v[5], v[4], v[3], v[2], v[1], v[0]);
-        case Scheme::S22:
-            return Interp22(v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19], v[18],
-                            v[17], v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7],
-                            v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S10: return LinearInterp(v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S11: return Interp11(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S20: return Interp20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
+    case Scheme::S21:
+        return Interp21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6], v[5], v[4],
+                        v[3], v[2], v[1], v[0]);
+    case Scheme::S22:
+        return Interp22(v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19], v[18], v[17], v[16],
+                        v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6], v[5], v[4], v[3],
+                        v[2], v[1], v[0]);
     }
     return 0;
 }
@@ -264,10 +263,10 @@ std::vector<float> TableRow(Scheme scheme, std::mt19937_64& rng)
 float AnyFloat(std::mt19937_64& rng)
 {
     switch (rng() % 4) {
-        case 0: return std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-        case 1: return static_cast<float>(static_cast<int>(rng() % 7) - 3);
-        case 2: return std::ldexp(static_cast<float>(rng() % 1024), static_cast<int>(rng() % 20) - 10);
-        default: return std::uniform_real_distribution<float>(-1e3f, 1e3f)(rng);
+    case 0: return std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    case 1: return static_cast<float>(static_cast<int>(rng() % 7) - 3);
+    case 2: return std::ldexp(static_cast<float>(rng() % 1024), static_cast<int>(rng() % 20) - 10);
+    default: return std::uniform_real_distribution<float>(-1e3f, 1e3f)(rng);
     }
 }
 
@@ -345,8 +344,7 @@ TEST(FastEvaluation, LeavesEveryFaultToTheX87Path)
 // query), and one such value anywhere in it hands the row back.
 TEST(FastEvaluation, HandsBackANonFiniteInputAnywhere)
 {
-    const float specials[] = {std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(),
+    const float specials[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN(),
                               std::bit_cast<float>(0xFF800001u)};  // a signalling NaN
     for (Scheme scheme : kAllSchemes) {
@@ -386,10 +384,10 @@ TEST(FastEvaluation, HandsBackASlopeNearATie)
 TEST(FastPaths, TakenOnABatchRowCountedWhenHandedBack)
 {
     const std::vector<std::string_view> row = {
-        "63.94", "78.61", "2.50", "41.94", "22.32", "50.39", "73.65", "101.71",
-        "-471.252", "301.848", "-38.811", "2.134", "187.223", "-79.902", "447.591", "-0.431",
-        "95.003", "-312.766", "6.820", "240.118", "-155.370", "499.998", "-7.005", "61.602",
-        "70.12", "30.55", "40.01", "88.88"};
+        "63.94",   "78.61",    "2.50",    "41.94",    "22.32", "50.39",   "73.65",
+        "101.71",  "-471.252", "301.848", "-38.811",  "2.134", "187.223", "-79.902",
+        "447.591", "-0.431",   "95.003",  "-312.766", "6.820", "240.118", "-155.370",
+        "499.998", "-7.005",   "61.602",  "70.12",    "30.55", "40.01",   "88.88"};
     const FastPathFallbacks before = tFastPathFallbacks;
     const CalcOutcome fast = Calculate(Scheme::S22, row, '.');
     EXPECT_EQ(fast.problem, InputProblem::None);
@@ -416,10 +414,10 @@ TEST(FastPaths, TakenOnABatchRowCountedWhenHandedBack)
 TEST(FastPaths, RowReadingGoesOnAfterAHandedBackField)
 {
     const std::vector<std::string_view> row = {
-        "63.94", "78.61", "2.50", "41.94", "22.32", "50.39", "73.65", "101.71",
-        "-471.252", "301.848", "-38.811", "2.134", "187.223", "-79.902", "447.591", "-0.431",
-        "95.003", "-312.766", "6.820", "240.118", "-155.370", "499.998", "-7.005", "61.602",
-        "70.12", "30.55", "40.01", "88.88"};
+        "63.94",   "78.61",    "2.50",    "41.94",    "22.32", "50.39",   "73.65",
+        "101.71",  "-471.252", "301.848", "-38.811",  "2.134", "187.223", "-79.902",
+        "447.591", "-0.431",   "95.003",  "-312.766", "6.820", "240.118", "-155.370",
+        "499.998", "-7.005",   "61.602",  "70.12",    "30.55", "40.01",   "88.88"};
     const float expected = Calculate(Scheme::S22, row, '.').value;
     struct Case {
         const char* what;
@@ -428,14 +426,13 @@ TEST(FastPaths, RowReadingGoesOnAfterAHandedBackField)
         int operand;
     };
     const Case cases[] = {
-        {"handed back first and last", {{0, "63.940000000000000000001"}, {27, "88.8800000000000000000001"}},
-         InputProblem::None, -1},
-        {"a later empty field after a handed-back one", {{5, " 50.39"}, {20, ""}},
-         InputProblem::Empty, 20},
-        {"a later letter after a tie", {{3, "16777217.0"}, {26, "x"}},
-         InputProblem::NotNumber, 26},
-        {"the handed-back field is the problem", {{5, "5O.39"}, {20, ""}},
-         InputProblem::NotNumber, 5},
+        {"handed back first and last",
+         {{0, "63.940000000000000000001"}, {27, "88.8800000000000000000001"}},
+         InputProblem::None,
+         -1},
+        {"a later empty field after a handed-back one", {{5, " 50.39"}, {20, ""}}, InputProblem::Empty, 20},
+        {"a later letter after a tie", {{3, "16777217.0"}, {26, "x"}}, InputProblem::NotNumber, 26},
+        {"the handed-back field is the problem", {{5, "5O.39"}, {20, ""}}, InputProblem::NotNumber, 5},
         {"empty before any handed-back field", {{1, ""}, {7, "1e39"}}, InputProblem::Empty, 1},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,8 @@
 using namespace tarnela;
 namespace fs = std::filesystem;
 
-TEST(FormatSettings, SeparatorByLocaleName) {
+TEST(FormatSettings, SeparatorByLocaleName)
+{
     struct Case {
         const char* name;
         char separator;
@@ -59,31 +60,27 @@ TEST(FormatSettings, SeparatorByLocaleName) {
         EXPECT_EQ(DecimalSeparatorForLocale(c.name), c.separator) << (c.name ? c.name : "(null)");
 }
 
-TEST(FormatSettings, FirstNonEmptyOfLcAllLcNumericLang) {
+TEST(FormatSettings, FirstNonEmptyOfLcAllLcNumericLang)
+{
     struct Case {
         const char *lcAll, *lcNumeric, *lang;
         char separator;
     } const cases[] = {
-        {nullptr, nullptr, nullptr, '.'},
-        {"", "", "", '.'},
-        {nullptr, nullptr, "ru_RU.UTF-8", ','},
-        {nullptr, "", "ru_RU.UTF-8", ','},
-        {nullptr, "C", "ru_RU.UTF-8", '.'},
-        {nullptr, "de_DE.UTF-8", "C", ','},
-        {"", "de_DE.UTF-8", "en_US.UTF-8", ','},
-        {"C", "ru_RU.UTF-8", "ru_RU.UTF-8", '.'},
-        {"ru_RU.UTF-8", "C", "C", ','},
-        {"en_US.UTF-8", "ru_RU.UTF-8", nullptr, '.'},
+        {nullptr, nullptr, nullptr, '.'},        {"", "", "", '.'},
+        {nullptr, nullptr, "ru_RU.UTF-8", ','},  {nullptr, "", "ru_RU.UTF-8", ','},
+        {nullptr, "C", "ru_RU.UTF-8", '.'},      {nullptr, "de_DE.UTF-8", "C", ','},
+        {"", "de_DE.UTF-8", "en_US.UTF-8", ','}, {"C", "ru_RU.UTF-8", "ru_RU.UTF-8", '.'},
+        {"ru_RU.UTF-8", "C", "C", ','},          {"en_US.UTF-8", "ru_RU.UTF-8", nullptr, '.'},
     };
     for (const Case& c : cases) {
         auto show = [](const char* s) { return s ? std::string(s) : std::string("(null)"); };
         EXPECT_EQ(DecimalSeparatorFromEnvironment(c.lcAll, c.lcNumeric, c.lang), c.separator)
-            << "LC_ALL=" << show(c.lcAll) << " LC_NUMERIC=" << show(c.lcNumeric)
-            << " LANG=" << show(c.lang);
+            << "LC_ALL=" << show(c.lcAll) << " LC_NUMERIC=" << show(c.lcNumeric) << " LANG=" << show(c.lang);
     }
 }
 
-TEST(FormatSettings, ProcessLocaleIsUntouched) {
+TEST(FormatSettings, ProcessLocaleIsUntouched)
+{
     const std::string before = setlocale(LC_ALL, nullptr);
     DecimalSeparatorForLocale("ru_RU.UTF-8");
     DecimalSeparatorForLocale("C.UTF-8");
@@ -97,17 +94,20 @@ namespace {
 // and points the C library at it through LOCPATH.
 class CompiledLocale : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() / ("tarnela-locale-" + std::to_string(getpid()));
         fs::create_directories(dir_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unsetenv("LOCPATH");
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     // Returns false when localedef is not available.
-    bool Compile(const std::string& name, const std::string& decimalPoint) {
+    bool Compile(const std::string& name, const std::string& decimalPoint)
+    {
         const fs::path source = dir_ / (name + ".src");
         std::ofstream(source) << "LC_NUMERIC\ndecimal_point \"" << decimalPoint
                               << "\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
@@ -123,14 +123,16 @@ protected:
 
 }  // namespace
 
-TEST_F(CompiledLocale, InstalledDataWinsOverTheBuiltInTable) {
+TEST_F(CompiledLocale, InstalledDataWinsOverTheBuiltInTable)
+{
     // Named like an English locale but with a decimal comma: only the
     // installed data can give the comma.
     if (!Compile("en_US.UTF-8", "<U002C>")) GTEST_SKIP() << "localedef is not available";
     EXPECT_EQ(DecimalSeparatorForLocale("en_US.UTF-8"), ',');
 }
 
-TEST_F(CompiledLocale, MultiByteSeparatorFallsBackToPoint) {
+TEST_F(CompiledLocale, MultiByteSeparatorFallsBackToPoint)
+{
     // U+066B ARABIC DECIMAL SEPARATOR is two bytes in UTF-8.
     if (!Compile("ru_RU.UTF-8", "<U066B>")) GTEST_SKIP() << "localedef is not available";
     EXPECT_EQ(DecimalSeparatorForLocale("ru_RU.UTF-8"), '.');
@@ -139,7 +141,8 @@ TEST_F(CompiledLocale, MultiByteSeparatorFallsBackToPoint) {
 // The built-in table must agree with the C library's own locale sources for
 // every locale they define, so that an uninstalled locale reads as it would
 // installed.
-TEST(FormatSettings, TableAgreesWithLocaleSources) {
+TEST(FormatSettings, TableAgreesWithLocaleSources)
+{
     const fs::path dir = "/usr/share/i18n/locales";
     if (!fs::is_directory(dir)) GTEST_SKIP() << "no locale sources";
 
@@ -177,16 +180,16 @@ TEST(FormatSettings, TableAgreesWithLocaleSources) {
         char expected = '.';
         if (*point == "," || *point == "<U002C>") expected = ',';
         const std::size_t at = name.find('@');
-        const std::string full = at == std::string::npos
-                                     ? name + ".UTF-8"
-                                     : name.substr(0, at) + ".UTF-8" + name.substr(at);
+        const std::string full =
+            at == std::string::npos ? name + ".UTF-8" : name.substr(0, at) + ".UTF-8" + name.substr(at);
         EXPECT_EQ(DecimalSeparatorForLocale(full.c_str()), expected) << full;
         ++checked;
     }
     EXPECT_GT(checked, 100);
 }
 
-TEST_F(CompiledLocale, ConversionIgnoresTheProcessLocale) {
+TEST_F(CompiledLocale, ConversionIgnoresTheProcessLocale)
+{
     if (!Compile("xx_XX.UTF-8", "<U002C>")) GTEST_SKIP() << "localedef is not available";
     const std::string before = setlocale(LC_NUMERIC, nullptr);
     ASSERT_NE(setlocale(LC_NUMERIC, "xx_XX.UTF-8"), nullptr);
@@ -205,7 +208,8 @@ TEST_F(CompiledLocale, ConversionIgnoresTheProcessLocale) {
 }
 
 // The one rule for a separator, from the locale or from tarnela-calc's option.
-TEST(FormatSettings, UsableSeparators) {
+TEST(FormatSettings, UsableSeparators)
+{
     for (const char* good : {",", ".", "/", "'", ":", "_", "~"})
         EXPECT_TRUE(IsUsableDecimalSeparator(good)) << good;
     for (const char* bad : {"", ",,", "5", "+", "-", "e", "E", "x", " ", "\t", "\x7f", "ж", "\xd9\xab"})

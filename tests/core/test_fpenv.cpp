@@ -125,13 +125,16 @@ const std::vector<Operation>& Operations()
         // then ties to even 16777216.
         {"read just above a tie", [] { return Bits(ReadValue("16777217,000000001", ',').value); }},
         {"scheme 1-0 at its first node",
-         [] { return Calc(Scheme::S10, {"0", "1", "16777217,000000001", "0", "0"}); }},
+         [] {
+             return Calc(Scheme::S10, {"0", "1", "16777217,000000001", "0", "0"});
+         }},
         {"read long text (slow path)",
          [] { return Bits(ReadValue("0,10000000000000000000000000000000001", ',').value); }},
         {"extended value, fast path", [] { return Bits(StrToFloat("0,1", ',')); }},
         {"extended value, slow path", [] { return Bits(StrToFloat("1,00000000000000000001", ',')); }},
         {"extended denormal", [] { return Bits(StrToFloat("3E-4940", ',')); }},
-        {"beyond the extended range", [] {
+        {"beyond the extended range",
+         [] {
              long double v = 7;
              return std::string(TryStrToFloat("1E5000", v, ',') ? "number" : "no number") + Bits(v);
          }},
@@ -140,28 +143,35 @@ const std::vector<Operation>& Operations()
         {"range test, query beyond tolerance", [] { return std::to_string(int(CheckRange(1, 2, 2.0011f))); }},
         {"range test, nodes close", [] { return std::to_string(int(CheckRange(1, 1.0009999f, 1))); }},
         {"interpolation, three roundings",
-         [] { return Bits(LinearInterp(0x1.38p+5f, -0x1.7ff958p+7f, -0x1.6351ecp+5f, 0x1.3ae148p+5f, 0x1.6bae14p+4f)); }},
+         [] {
+             return Bits(
+                 LinearInterp(0x1.38p+5f, -0x1.7ff958p+7f, -0x1.6351ecp+5f, 0x1.3ae148p+5f, 0x1.6bae14p+4f));
+         }},
         {"interpolation, inexact thirds", [] { return Bits(LinearInterp(1, 2, 1, 3, 0)); }},
         {"interpolation, denormal slope", [] { return Bits(LinearInterp(0x1p-127f, 3, 0, 0x1p-126f, 0)); }},
-        {"scheme 2-2", [] {
+        {"scheme 2-2",
+         [] {
              return Bits(Interp22(92.89f, 89.25f, 46.78f, 48.6f, -20.958f, 229.505f, -11.841f, -46.46f,
                                   476.008f, 352.253f, 499.3f, -46.845f, -205.187f, 344.734f, -350.755f,
-                                  -65.445f, -393.369f, 288.01f, 130.399f, 449.799f, 94.21f, 91.61f,
-                                  91.24f, 83.84f, 67.24f, 45.57f, 53.83f, 23.73f));
+                                  -65.445f, -393.369f, 288.01f, 130.399f, 449.799f, 94.21f, 91.61f, 91.24f,
+                                  83.84f, 67.24f, 45.57f, 53.83f, 23.73f));
          }},
-        {"scheme 2-2 from texts (short reading, double evaluation)", [] {
-             return Calc(Scheme::S22, {"63,94", "78,61", "2,50", "41,94", "22,32", "50,39", "73,65",
-                                       "101,71", "-471,252", "301,848", "-38,811", "2,134", "187,223",
-                                       "-79,902", "447,591", "-0,431", "95,003", "-312,766", "6,820",
-                                       "240,118", "-155,370", "499,998", "-7,005", "61,602", "70,12",
-                                       "30,55", "40,01", "88,88"});
+        {"scheme 2-2 from texts (short reading, double evaluation)",
+         [] {
+             return Calc(Scheme::S22,
+                         {"63,94",   "78,61",    "2,50",    "41,94",    "22,32", "50,39",   "73,65",
+                          "101,71",  "-471,252", "301,848", "-38,811",  "2,134", "187,223", "-79,902",
+                          "447,591", "-0,431",   "95,003",  "-312,766", "6,820", "240,118", "-155,370",
+                          "499,998", "-7,005",   "61,602",  "70,12",    "30,55", "40,01",   "88,88"});
          }},
         {"short text whose double is a tie", [] { return Bits(ReadValue("1,000000536441803", ',').value); }},
-        {"evaluation handed back near a tie", [] {
+        {"evaluation handed back near a tie",
+         [] {
              const float v[] = {0x1p-24f, 1 + 0x1p-23f, 0x1p-60f, 1, 1};
              return Bits(Evaluate(Scheme::S10, v));
          }},
-        {"evaluation fault handed back", [] {
+        {"evaluation fault handed back",
+         [] {
              const float v[] = {0, 1e-30f, 1, 2, 1e10f};
              return Bits(Evaluate(Scheme::S10, v));
          }},
@@ -170,7 +180,8 @@ const std::vector<Operation>& Operations()
         {"invalid", [] { return Bits(LinearInterp(1, 20, 10, 1, 1)); }},
         {"text beyond the single range", [] { return Bits(ReadValue("1E39", ',').value); }},
         {"format, negative denormal", [] { return FormatValue(-0x1p-149f, ','); }},
-        {"format, bands", [] {
+        {"format, bands",
+         [] {
              return FormatValue(12345678, ',') + " " + FormatValue(9999.96f, ',') + " " +
                     FormatValue(0.0000123f, ',');
          }},
@@ -239,11 +250,14 @@ TEST(FloatEnvironment, ExpectedValuesUnderTheCallersPrecision)
     // above cannot pass by everything being equally wrong.
     for (const Environment& env : kEnvironments) {
         SCOPED_TRACE(env.name);
-        EXPECT_EQ(RunIn(env.x87, env.mxcsr, [] { return Bits(ReadValue("16777217,000000001", ',').value); }).value,
-                  Bits(16777218.0f));
+        EXPECT_EQ(
+            RunIn(env.x87, env.mxcsr, [] { return Bits(ReadValue("16777217,000000001", ',').value); }).value,
+            Bits(16777218.0f));
         EXPECT_EQ(RunIn(env.x87, env.mxcsr, [] { return FormatValue(-0x1p-149f, ','); }).value, "-1,4E-045");
-        EXPECT_EQ(RunIn(env.x87, env.mxcsr, [] { return Bits(LinearInterp(1, 1.0000001f, 1.0f, 1e38f, -1e38f)); }).value,
-                  "EOverflow");
+        EXPECT_EQ(
+            RunIn(env.x87, env.mxcsr, [] { return Bits(LinearInterp(1, 1.0000001f, 1.0f, 1e38f, -1e38f)); })
+                .value,
+            "EOverflow");
         EXPECT_EQ(RunIn(env.x87, env.mxcsr, [] { return Bits(LinearInterp(1, 2, 1, 3, 0)); }).value,
                   "3faaaaab");
     }
@@ -254,7 +268,7 @@ TEST(FloatEnvironment, ExpectedValuesUnderTheCallersPrecision)
 // next x87 instruction.
 TEST(FloatEnvironment, NoPendingTrapAfterReturn)
 {
-    SetEnvironment(0x0340, kMxcsrDefault);  // every x87 trap unmasked
+    SetEnvironment(0x0340, kMxcsrDefault);                           // every x87 trap unmasked
     volatile float r = LinearInterp(0x1p-127f, 3, 0, 0x1p-126f, 0);  // inexact, underflow
     volatile long double after = 1.0L;
     after = after + 0;  // an x87 instruction: traps here if a flag is pending

@@ -18,7 +18,8 @@ using namespace tarnela;
 
 namespace {
 
-std::string Join(std::span<const std::string_view> names) {
+std::string Join(std::span<const std::string_view> names)
+{
     std::string s;
     for (std::string_view n : names) {
         if (!s.empty()) s += ' ';
@@ -31,7 +32,8 @@ std::string Join(std::span<const std::string_view> names) {
 class Fields {
 public:
     explicit Fields(Scheme scheme) : def_(GetScheme(scheme)), texts_(def_.operands.size(), "1") {}
-    Fields& Set(std::string_view operand, std::string text) {
+    Fields& Set(std::string_view operand, std::string text)
+    {
         const int i = OperandIndex(def_, operand);
         EXPECT_GE(i, 0) << operand;
         if (i >= 0) texts_[std::size_t(i)] = std::move(text);
@@ -39,7 +41,8 @@ public:
     }
     // Sound defaults for every argument: distinct nodes 0 and 1, the query
     // between them.
-    Fields& SoundRanges() {
+    Fields& SoundRanges()
+    {
         for (const RangeTest& r : def_.ranges) {
             SetAt(r.firstNode, "0");
             SetAt(r.secondNode, "1");
@@ -47,12 +50,14 @@ public:
         }
         return *this;
     }
-    Fields& SetAt(int index, std::string text) {
+    Fields& SetAt(int index, std::string text)
+    {
         texts_.at(std::size_t(index)) = std::move(text);
         return *this;
     }
     int Index(std::string_view operand) const { return OperandIndex(def_, operand); }
-    CalcOutcome Calculate(char separator = ',') const {
+    CalcOutcome Calculate(char separator = ',') const
+    {
         std::vector<std::string_view> views(texts_.begin(), texts_.end());
         return tarnela::Calculate(def_.scheme, views, separator);
     }
@@ -62,7 +67,8 @@ private:
     std::vector<std::string> texts_;
 };
 
-std::string Text(double v) {
+std::string Text(double v)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.9g", v);
     std::string s = buf;
@@ -98,14 +104,16 @@ const Shape kShapes[] = {
     {Scheme::S22, "2-2", {"AA", "A", "BB", "B"}},
 };
 
-std::vector<std::string> Nodes(const Shape& shape, const std::string& argument) {
+std::vector<std::string> Nodes(const Shape& shape, const std::string& argument)
+{
     if (shape.scheme == Scheme::S10) return {"A1_1", "A1_2"};
     return {argument + "1", argument + "2"};
 }
 
 bool IsOuter(const std::string& argument) { return argument.size() == 2; }
 
-std::string ReadingOrder(const Shape& shape) {
+std::string ReadingOrder(const Shape& shape)
+{
     std::string order;
     auto add = [&order](const std::string& name) {
         if (!order.empty()) order += ' ';
@@ -129,7 +137,8 @@ std::string ReadingOrder(const Shape& shape) {
 
 }  // namespace
 
-TEST(SchemeTable, NamesOrdersArgumentsAndRoles) {
+TEST(SchemeTable, NamesOrdersArgumentsAndRoles)
+{
     for (const Shape& shape : kShapes) {
         const SchemeDef& def = GetScheme(shape.scheme);
         SCOPED_TRACE(shape.name);
@@ -156,7 +165,8 @@ TEST(SchemeTable, NamesOrdersArgumentsAndRoles) {
             EXPECT_EQ(def.operands[std::size_t(range.query)], argument);
             const Role role = IsOuter(argument) ? Role::OuterArgument : Role::InnerArgument;
             EXPECT_EQ(range.role, role) << argument;
-            for (const std::string& name : {nodes[0], nodes[1], argument}) roles[std::size_t(OperandIndex(def, name))] = role;
+            for (const std::string& name : {nodes[0], nodes[1], argument})
+                roles[std::size_t(OperandIndex(def, name))] = role;
         }
         for (std::size_t i = 0; i < def.operands.size(); ++i) {
             EXPECT_EQ(def.roles[i], roles[i]) << def.operands[i];
@@ -167,12 +177,14 @@ TEST(SchemeTable, NamesOrdersArgumentsAndRoles) {
     for (const char* bad : {"", "1-2", "10", "2-2 ", "1–0"}) EXPECT_FALSE(SchemeFromName(bad)) << bad;
 }
 
-TEST(SchemeTable, RepeatedNodesShowTheirSourceUnderTheSecondOuterNode) {
+TEST(SchemeTable, RepeatedNodesShowTheirSourceUnderTheSecondOuterNode)
+{
     for (const Shape& shape : kShapes) {
         const SchemeDef& def = GetScheme(shape.scheme);
         SCOPED_TRACE(shape.name);
         const auto has = [&shape](const char* argument) {
-            return std::find(shape.arguments.begin(), shape.arguments.end(), argument) != shape.arguments.end();
+            return std::find(shape.arguments.begin(), shape.arguments.end(), argument) !=
+                   shape.arguments.end();
         };
         std::map<std::string, std::string> expected;  // repeat -> source
         if (has("BB")) expected.insert({{"B3", "B1"}, {"B4", "B2"}});
@@ -199,7 +211,8 @@ TEST(SchemeTable, RepeatedNodesShowTheirSourceUnderTheSecondOuterNode) {
 
 // The user tells the problems apart by their messages alone; the window,
 // the table window and tarnela-calc show these texts word for word.
-TEST(Schemes, EachProblemHasAMessageOfItsOwn) {
+TEST(Schemes, EachProblemHasAMessageOfItsOwn)
+{
     EXPECT_EQ(ProblemMessage(InputProblem::None), "");
     EXPECT_EQ(ProblemMessage(InputProblem::Empty), "Не задано одно из значений.");
     EXPECT_EQ(ProblemMessage(InputProblem::NotNumber), "Введенное значение не является числом.");
@@ -216,7 +229,8 @@ TEST(Schemes, EachProblemHasAMessageOfItsOwn) {
     }
 }
 
-TEST(Schemes, ReadValue) {
+TEST(Schemes, ReadValue)
+{
     struct Case {
         const char* text;
         char separator;
@@ -252,7 +266,8 @@ TEST(Schemes, ReadValue) {
     EXPECT_EQ(ReadValue("1e5000", ',').problem, InputProblem::NotNumber);  // beyond extended
 }
 
-TEST(Schemes, CheckRange) {
+TEST(Schemes, CheckRange)
+{
     struct Case {
         float p, q2, x;
         InputProblem expected;
@@ -282,7 +297,8 @@ TEST(Schemes, CheckRange) {
 // A function linear in each argument is reproduced exactly by the nested
 // interpolation, so filling every table value by name and querying between
 // the nodes checks that each operand reaches its place in the evaluator.
-TEST(Schemes, CalculateReproducesMultilinearTables) {
+TEST(Schemes, CalculateReproducesMultilinearTables)
+{
     struct Argument {
         double node1, node2, query, weight;
     };
@@ -315,21 +331,24 @@ TEST(Schemes, CalculateReproducesMultilinearTables) {
             };
             const std::string digits(v.substr(1));
             switch (scheme) {
-                case Scheme::S10: node("A", digits == "2"); break;
-                case Scheme::S11: node("A", digits[0] == '2'); node("B", digits[1] == '2'); break;
-                case Scheme::S20: {
-                    const int c = digits[0] - '0';
-                    node("BB", c > 2), node("B", c % 2 == 0);
-                    break;
-                }
-                case Scheme::S21:
-                case Scheme::S22: {
-                    const int r = digits[0] - '0', c = digits[1] - '0';
-                    if (scheme == Scheme::S22) node("AA", r > 2);
-                    node("A", r % 2 == 0);
-                    node("BB", c > 2), node("B", c % 2 == 0);
-                    break;
-                }
+            case Scheme::S10: node("A", digits == "2"); break;
+            case Scheme::S11:
+                node("A", digits[0] == '2');
+                node("B", digits[1] == '2');
+                break;
+            case Scheme::S20: {
+                const int c = digits[0] - '0';
+                node("BB", c > 2), node("B", c % 2 == 0);
+                break;
+            }
+            case Scheme::S21:
+            case Scheme::S22: {
+                const int r = digits[0] - '0', c = digits[1] - '0';
+                if (scheme == Scheme::S22) node("AA", r > 2);
+                node("A", r % 2 == 0);
+                node("BB", c > 2), node("B", c % 2 == 0);
+                break;
+            }
             }
             double f = 0;
             for (const auto& [name, x] : at) f += args.at(name).weight * x;
@@ -344,7 +363,8 @@ TEST(Schemes, CalculateReproducesMultilinearTables) {
     }
 }
 
-TEST(Schemes, Calculate10Example) {
+TEST(Schemes, Calculate10Example)
+{
     Fields f(Scheme::S10);
     f.Set("A1_1", "1").Set("A1_2", "2").Set("V1", "10").Set("V2", "20").Set("A", "1,5");
     const CalcOutcome out = f.Calculate();
@@ -357,7 +377,8 @@ TEST(Schemes, Calculate10Example) {
     EXPECT_EQ(g.Calculate(',').problem, InputProblem::NotNumber);
 }
 
-TEST(Schemes, FirstProblemInReadingOrderIsReported) {
+TEST(Schemes, FirstProblemInReadingOrderIsReported)
+{
     struct Case {
         const char* what;
         Scheme scheme;
@@ -371,26 +392,51 @@ TEST(Schemes, FirstProblemInReadingOrderIsReported) {
         {"blanks are no empty field", Scheme::S10, {{"V1", "  "}}, InputProblem::NotNumber, "V1"},
         {"earlier field wins", Scheme::S10, {{"V2", ""}, {"V1", "x"}}, InputProblem::NotNumber, "V1"},
         {"empty before not a number", Scheme::S11, {{"V21", ""}, {"B", "?"}}, InputProblem::Empty, "V21"},
-        {"zero range on the first node", Scheme::S10,
-         {{"A1_1", "1"}, {"A1_2", "1,0005"}, {"A", "1"}}, InputProblem::ZeroRange, "A1_1"},
-        {"query just inside", Scheme::S10,
-         {{"A1_1", "1"}, {"A1_2", "2"}, {"A", "2,0009"}}, InputProblem::None, nullptr},
-        {"query just outside", Scheme::S10,
-         {{"A1_1", "1"}, {"A1_2", "2"}, {"A", "2,0011"}}, InputProblem::OutOfRange, "A"},
-        {"descending nodes, inside", Scheme::S10,
-         {{"A1_1", "2"}, {"A1_2", "1"}, {"A", "2,0009"}}, InputProblem::None, nullptr},
-        {"descending nodes, outside", Scheme::S10,
-         {{"A1_1", "2"}, {"A1_2", "1"}, {"A", "2,0011"}}, InputProblem::OutOfRange, "A"},
-        {"all fields read before any range", Scheme::S22,
-         {{"AA1", "1"}, {"AA2", "1"}, {"V44", ""}}, InputProblem::Empty, "V44"},
-        {"ranges tested in order", Scheme::S21,
+        {"zero range on the first node",
+         Scheme::S10,
+         {{"A1_1", "1"}, {"A1_2", "1,0005"}, {"A", "1"}},
+         InputProblem::ZeroRange,
+         "A1_1"},
+        {"query just inside",
+         Scheme::S10,
+         {{"A1_1", "1"}, {"A1_2", "2"}, {"A", "2,0009"}},
+         InputProblem::None,
+         nullptr},
+        {"query just outside",
+         Scheme::S10,
+         {{"A1_1", "1"}, {"A1_2", "2"}, {"A", "2,0011"}},
+         InputProblem::OutOfRange,
+         "A"},
+        {"descending nodes, inside",
+         Scheme::S10,
+         {{"A1_1", "2"}, {"A1_2", "1"}, {"A", "2,0009"}},
+         InputProblem::None,
+         nullptr},
+        {"descending nodes, outside",
+         Scheme::S10,
+         {{"A1_1", "2"}, {"A1_2", "1"}, {"A", "2,0011"}},
+         InputProblem::OutOfRange,
+         "A"},
+        {"all fields read before any range",
+         Scheme::S22,
+         {{"AA1", "1"}, {"AA2", "1"}, {"V44", ""}},
+         InputProblem::Empty,
+         "V44"},
+        {"ranges tested in order",
+         Scheme::S21,
          {{"A1", "0"}, {"A2", "1"}, {"A", "5"}, {"BB1", "3"}, {"BB2", "3"}},
-         InputProblem::OutOfRange, "A"},
-        {"zero range before the same argument's query", Scheme::S20,
+         InputProblem::OutOfRange,
+         "A"},
+        {"zero range before the same argument's query",
+         Scheme::S20,
          {{"BB1", "0"}, {"BB2", "1"}, {"BB", "0,5"}, {"B1", "7"}, {"B2", "7"}, {"B", "100"}},
-         InputProblem::ZeroRange, "B1"},
-        {"an earlier argument's zero range before a later query", Scheme::S22,
-         {{"A1", "1"}, {"A2", "1"}, {"B", "9"}}, InputProblem::ZeroRange, "A1"},
+         InputProblem::ZeroRange,
+         "B1"},
+        {"an earlier argument's zero range before a later query",
+         Scheme::S22,
+         {{"A1", "1"}, {"A2", "1"}, {"B", "9"}},
+         InputProblem::ZeroRange,
+         "A1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -403,7 +449,8 @@ TEST(Schemes, FirstProblemInReadingOrderIsReported) {
     }
 }
 
-TEST(Schemes, EveryArgumentReportsItsOwnRange) {
+TEST(Schemes, EveryArgumentReportsItsOwnRange)
+{
     for (Scheme scheme : kAllSchemes) {
         const SchemeDef& def = GetScheme(scheme);
         for (const RangeTest& tested : def.ranges) {
@@ -416,15 +463,15 @@ TEST(Schemes, EveryArgumentReportsItsOwnRange) {
                     f.SetAt(tested.query, "-1");
                 const CalcOutcome out = f.Calculate();
                 EXPECT_EQ(out.problem, problem) << def.name;
-                EXPECT_EQ(out.operand,
-                          problem == InputProblem::ZeroRange ? tested.firstNode : tested.query)
+                EXPECT_EQ(out.operand, problem == InputProblem::ZeroRange ? tested.firstNode : tested.query)
                     << def.name << " argument of query " << def.operands[std::size_t(tested.query)];
             }
         }
     }
 }
 
-TEST(Schemes, OverflowingFieldIsAFaultOfTheCalculationAtItsRead) {
+TEST(Schemes, OverflowingFieldIsAFaultOfTheCalculationAtItsRead)
+{
     {
         Fields f(Scheme::S10);
         f.Set("A1_1", "1").Set("A1_2", "2").Set("V1", "1E39").Set("A", "1,5");
@@ -452,7 +499,8 @@ TEST(Schemes, OverflowingFieldIsAFaultOfTheCalculationAtItsRead) {
     }
 }
 
-TEST(Schemes, ArithmeticFaultOfTheEvaluatorPropagates) {
+TEST(Schemes, ArithmeticFaultOfTheEvaluatorPropagates)
+{
     // A steep reciprocal slope: (3e38 - -3e38) / (tiny difference) leaves the
     // single range.
     Fields f(Scheme::S10);
@@ -460,7 +508,8 @@ TEST(Schemes, ArithmeticFaultOfTheEvaluatorPropagates) {
     EXPECT_THROW(f.Calculate(), EMathError);
 }
 
-TEST(Schemes, WrongNumberOfTextsIsRejected) {
+TEST(Schemes, WrongNumberOfTextsIsRejected)
+{
     const std::string_view texts[] = {"1", "2", "3"};
     EXPECT_THROW(Calculate(Scheme::S10, texts, ','), std::invalid_argument);
     const float values[] = {1, 2, 3};

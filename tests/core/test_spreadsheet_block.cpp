@@ -30,39 +30,38 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseBlockTest : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseBlockTest, SplitsIntoRowsOfCells) {
-    EXPECT_EQ(ParseBlock(GetParam().text), GetParam().expected);
-}
+TEST_P(ParseBlockTest, SplitsIntoRowsOfCells) { EXPECT_EQ(ParseBlock(GetParam().text), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, ParseBlockTest,
-    testing::Values(
-        ParseCase{"TabsOneRow", "1\t2,5\t-3", {{"1", "2,5", "-3"}}},
-        ParseCase{"FinalLfIgnored", "1\t2\n3\t4\n", {{"1", "2"}, {"3", "4"}}},
-        ParseCase{"CrLfRows", "1\t2\r\n3\t4\r\n", {{"1", "2"}, {"3", "4"}}},
-        ParseCase{"LoneCrRows", "1\r2", {{"1"}, {"2"}}},
-        ParseCase{"NoFinalBreak", "1\n2", {{"1"}, {"2"}}},
-        // Only one final break goes: a second one is an empty last row.
-        ParseCase{"SecondFinalBreakIsARow", "1\n\n", {{"1"}, {""}}},
-        ParseCase{"LoneBreakIsOneEmptyCell", "\n", {{""}}},
-        ParseCase{"EmptyCellsKept", "\t5\t\n\t\t", {{"", "5", ""}, {"", "", ""}}},
-        ParseCase{"RowsOfDifferentLength", "1\n2\t3\t4\n", {{"1"}, {"2", "3", "4"}}},
-        ParseCase{"NothingAtAll", "", {}},
-        ParseCase{"QuotedTab", "\"x\ty\"\t2", {{"x\ty", "2"}}},
-        ParseCase{"QuotedLineBreaks", "\"a\nb\"\t\"c\r\nd\"\r\n3", {{"a\nb", "c\r\nd"}, {"3"}}},
-        ParseCase{"DoubledQuotes", "\"say \"\"1\"\"\"\t\"\"\"\"", {{"say \"1\"", "\""}}},
-        ParseCase{"EmptyQuotedCell", "\"\"\t1\n", {{"", "1"}}},
-        ParseCase{"QuotedCellLast", "1\t\"2\n\"", {{"1", "2\n"}}},
-        // Not spreadsheet quoting: taken as typed.
-        ParseCase{"QuoteInsideCell", "5\"\t6", {{"5\"", "6"}}},
-        ParseCase{"TextAfterClosingQuote", "\"ab\"cd\t1", {{"\"ab\"cd", "1"}}},
-        ParseCase{"UnclosedQuote", "\"5\n6", {{"\"5"}, {"6"}}},
-        ParseCase{"UnicodeKept", "−1\té\n", {{"−1", "é"}}}),
+    testing::Values(ParseCase{"TabsOneRow", "1\t2,5\t-3", {{"1", "2,5", "-3"}}},
+                    ParseCase{"FinalLfIgnored", "1\t2\n3\t4\n", {{"1", "2"}, {"3", "4"}}},
+                    ParseCase{"CrLfRows", "1\t2\r\n3\t4\r\n", {{"1", "2"}, {"3", "4"}}},
+                    ParseCase{"LoneCrRows", "1\r2", {{"1"}, {"2"}}},
+                    ParseCase{"NoFinalBreak", "1\n2", {{"1"}, {"2"}}},
+                    // Only one final break goes: a second one is an empty last row.
+                    ParseCase{"SecondFinalBreakIsARow", "1\n\n", {{"1"}, {""}}},
+                    ParseCase{"LoneBreakIsOneEmptyCell", "\n", {{""}}},
+                    ParseCase{"EmptyCellsKept", "\t5\t\n\t\t", {{"", "5", ""}, {"", "", ""}}},
+                    ParseCase{"RowsOfDifferentLength", "1\n2\t3\t4\n", {{"1"}, {"2", "3", "4"}}},
+                    ParseCase{"NothingAtAll", "", {}}, ParseCase{"QuotedTab", "\"x\ty\"\t2", {{"x\ty", "2"}}},
+                    ParseCase{"QuotedLineBreaks", "\"a\nb\"\t\"c\r\nd\"\r\n3", {{"a\nb", "c\r\nd"}, {"3"}}},
+                    ParseCase{"DoubledQuotes", "\"say \"\"1\"\"\"\t\"\"\"\"", {{"say \"1\"", "\""}}},
+                    ParseCase{"EmptyQuotedCell", "\"\"\t1\n", {{"", "1"}}},
+                    ParseCase{"QuotedCellLast", "1\t\"2\n\"", {{"1", "2\n"}}},
+                    // Not spreadsheet quoting: taken as typed.
+                    ParseCase{"QuoteInsideCell", "5\"\t6", {{"5\"", "6"}}},
+                    ParseCase{"TextAfterClosingQuote", "\"ab\"cd\t1", {{"\"ab\"cd", "1"}}},
+                    ParseCase{"UnclosedQuote", "\"5\n6", {{"\"5"}, {"6"}}},
+                    ParseCase{"UnicodeKept", "−1\té\n", {{"−1", "é"}}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
-TEST(BlockText, OnlyTabsAndLineBreaksMakeABlock) {
-    for (const char* plain : {"", "12", "-1,5", " 1 ", "\"a\"", "1;2"}) EXPECT_FALSE(IsBlockText(plain)) << plain;
-    for (const char* block : {"1\t2", "1\n", "1\r", "\t", "\"a\tb\""}) EXPECT_TRUE(IsBlockText(block)) << block;
+TEST(BlockText, OnlyTabsAndLineBreaksMakeABlock)
+{
+    for (const char* plain : {"", "12", "-1,5", " 1 ", "\"a\"", "1;2"})
+        EXPECT_FALSE(IsBlockText(plain)) << plain;
+    for (const char* block : {"1\t2", "1\n", "1\r", "\t", "\"a\tb\""})
+        EXPECT_TRUE(IsBlockText(block)) << block;
 }
 
 // ---- Placing a block on a panel ----------------------------------------------
@@ -70,7 +69,9 @@ TEST(BlockText, OnlyTabsAndLineBreaksMakeABlock) {
 // A panel as the user sees it: fields by name at their positions.
 struct PanelField {
     PanelField(std::string n, int l, int t, bool r = false, std::string m = {})
-        : name(std::move(n)), left(l), top(t), result(r), mirrors(std::move(m)) {}
+        : name(std::move(n)), left(l), top(t), result(r), mirrors(std::move(m))
+    {
+    }
     std::string name;
     int left, top;
     bool result;
@@ -79,19 +80,23 @@ struct PanelField {
 
 class Panel {
 public:
-    explicit Panel(std::vector<PanelField> fields) : named_(std::move(fields)) {
+    explicit Panel(std::vector<PanelField> fields) : named_(std::move(fields))
+    {
         for (const PanelField& f : named_) grid_.push_back({f.left, f.top, f.result, -1});
         for (std::size_t i = 0; i < named_.size(); ++i)
             if (!named_[i].mirrors.empty()) grid_[i].mirrorOf = Index(named_[i].mirrors);
     }
-    int Index(const std::string& name) const {
+    int Index(const std::string& name) const
+    {
         for (std::size_t i = 0; i < named_.size(); ++i)
             if (named_[i].name == name) return static_cast<int>(i);
         ADD_FAILURE() << "no field " << name;
         return -1;
     }
     // Places the block pasted into the named field; the placements by name.
-    std::map<std::string, std::string> Place(const std::string& anchor, const Block& block, int* misfits) const {
+    std::map<std::string, std::string> Place(const std::string& anchor, const Block& block,
+                                             int* misfits) const
+    {
         const BlockPlan plan = PlaceBlock(grid_, Index(anchor), block);
         *misfits = plan.misfits;
         if (plan.clashes > 0) {
@@ -105,7 +110,8 @@ public:
         return byName;
     }
 
-    int Clashes(const std::string& anchor, const Block& block) const {
+    int Clashes(const std::string& anchor, const Block& block) const
+    {
         return PlaceBlock(grid_, Index(anchor), block).clashes;
     }
 
@@ -115,22 +121,33 @@ private:
 };
 
 // The 1-0 panel: two columns of nodes and values, the query row below.
-const Panel kPanel10({{"A1_1", 10, 10}, {"V1", 64, 10}, {"A1_2", 10, 34}, {"V2", 64, 34},
-                      {"A", 10, 66}, {"V", 64, 66, true}});
+const Panel kPanel10(
+    {{"A1_1", 10, 10}, {"V1", 64, 10}, {"A1_2", 10, 34}, {"V2", 64, 34}, {"A", 10, 66}, {"V", 64, 66, true}});
 
 // The 2-2 panel: the outer column nodes span two columns, the inner column
 // nodes appear under each, the row nodes likewise; queries at the far edges.
-Panel MakePanel22() {
-    std::vector<PanelField> f{
-        {"BB1", 118, 10}, {"BB2", 226, 10}, {"BB", 342, 10},
-        {"B1", 118, 34}, {"B2", 172, 34}, {"B3", 226, 34, false, "B1"}, {"B4", 280, 34, false, "B2"}, {"B", 342, 34},
-        {"AA1", 10, 58}, {"A1", 64, 58}, {"A2", 64, 82},
-        {"AA2", 10, 106}, {"A3", 64, 106, false, "A1"}, {"A4", 64, 130, false, "A2"},
-        {"AA", 10, 162}, {"A", 64, 162}, {"V", 342, 162, true}};
+Panel MakePanel22()
+{
+    std::vector<PanelField> f{{"BB1", 118, 10},
+                              {"BB2", 226, 10},
+                              {"BB", 342, 10},
+                              {"B1", 118, 34},
+                              {"B2", 172, 34},
+                              {"B3", 226, 34, false, "B1"},
+                              {"B4", 280, 34, false, "B2"},
+                              {"B", 342, 34},
+                              {"AA1", 10, 58},
+                              {"A1", 64, 58},
+                              {"A2", 64, 82},
+                              {"AA2", 10, 106},
+                              {"A3", 64, 106, false, "A1"},
+                              {"A4", 64, 130, false, "A2"},
+                              {"AA", 10, 162},
+                              {"A", 64, 162},
+                              {"V", 342, 162, true}};
     const int lefts[] = {118, 172, 226, 280}, tops[] = {58, 82, 106, 130};
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            f.push_back({ValueName(r + 1, c + 1), lefts[c], tops[r]});
+        for (int c = 0; c < 4; ++c) f.push_back({ValueName(r + 1, c + 1), lefts[c], tops[r]});
     return Panel(std::move(f));
 }
 const Panel kPanel22 = MakePanel22();
@@ -151,7 +168,8 @@ void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class PlaceBlockTest : public testing::TestWithParam<PlaceCase> {};
 
-TEST_P(PlaceBlockTest, PutsEachCellOnTheFieldAtItsOffset) {
+TEST_P(PlaceBlockTest, PutsEachCellOnTheFieldAtItsOffset)
+{
     const PlaceCase& c = GetParam();
     int misfits = -1;
     EXPECT_EQ(c.panel->Place(c.anchor, c.block, &misfits), c.expected);
@@ -159,15 +177,17 @@ TEST_P(PlaceBlockTest, PutsEachCellOnTheFieldAtItsOffset) {
     EXPECT_EQ(c.panel->Clashes(c.anchor, c.block), c.clashes);
 }
 
-Placed Whole22() {
+Placed Whole22()
+{
     Placed p{{"BB1", "20"}, {"BB2", "40"}, {"B1", "0,1"}, {"B2", "0,2"}, {"B3", "0,1"}, {"B4", "0,2"},
-             {"AA1", "1"}, {"AA2", "2"}, {"A1", "0"}, {"A2", "50"}, {"A3", "0"}, {"A4", "50"}};
+             {"AA1", "1"},  {"AA2", "2"},  {"A1", "0"},   {"A2", "50"},  {"A3", "0"},   {"A4", "50"}};
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) p[ValueName(r, c)] = std::to_string(10 * r + c);
     return p;
 }
 
-Block Values4x4() {
+Block Values4x4()
+{
     Block b;
     for (int r = 1; r <= 4; ++r) {
         b.emplace_back();
@@ -176,7 +196,8 @@ Block Values4x4() {
     return b;
 }
 
-Placed Values4x4Placed() {
+Placed Values4x4Placed()
+{
     Placed p;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) p[ValueName(r, c)] = std::to_string(10 * r + c);
@@ -189,17 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The printed table with its empty corner, pasted into the first node
         // of the top row: the corner's empty cells fall on places without
         // fields, the repeated nodes on their mirrors with the same text.
-        PlaceCase{"WholeTableFromItsCorner", &kPanel22, "BB1",
+        PlaceCase{"WholeTableFromItsCorner",
+                  &kPanel22,
+                  "BB1",
                   {{"", "", "20", "", "40", ""},
                    {"", "", "0,1", "0,2", "0,1", "0,2"},
                    {"1", "0", "11", "12", "13", "14"},
                    {"", "50", "21", "22", "23", "24"},
                    {"2", "0", "31", "32", "33", "34"},
                    {"", "50", "41", "42", "43", "44"}},
-                  Whole22(), 0},
+                  Whole22(),
+                  0},
         // The same table with the repeated nodes left blank: the blank
         // mirror cells give way to their sources.
-        PlaceCase{"RepeatedNodesLeftBlank", &kPanel22, "BB1",
+        PlaceCase{"RepeatedNodesLeftBlank",
+                  &kPanel22,
+                  "BB1",
                   {{"", "", "20", "", "40", ""},
                    {"", "", "0,1", "0,2", "", ""},
                    {"1", "0", "11", "12", "13", "14"},
@@ -214,15 +240,31 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         PlaceCase{"ValuesAtV11", &kPanel22, "V11", Values4x4(), Values4x4Placed(), 0},
         // The anchor is the first non-empty cell, wherever it stands in the block.
-        PlaceCase{"LeadingEmptyCellsShiftTheAnchor", &kPanel22, "V22", {{"", ""}, {"", "7", "8"}},
-                  {{"V11", ""}, {"V12", ""}, {"V21", ""}, {"V22", "7"}, {"V23", "8"}}, 0},
-        PlaceCase{"EmptyCellEmptiesItsField", &kPanel22, "V11", {{"1", "", "3"}},
-                  {{"V11", "1"}, {"V12", ""}, {"V13", "3"}}, 0},
-        PlaceCase{"SingleColumnWithEmptyTop", &kPanel10, "A1_2", {{""}, {"5"}, {"6"}},
-                  {{"A1_1", ""}, {"A1_2", "5"}, {"A", "6"}}, 0},
+        PlaceCase{"LeadingEmptyCellsShiftTheAnchor",
+                  &kPanel22,
+                  "V22",
+                  {{"", ""}, {"", "7", "8"}},
+                  {{"V11", ""}, {"V12", ""}, {"V21", ""}, {"V22", "7"}, {"V23", "8"}},
+                  0},
+        PlaceCase{"EmptyCellEmptiesItsField",
+                  &kPanel22,
+                  "V11",
+                  {{"1", "", "3"}},
+                  {{"V11", "1"}, {"V12", ""}, {"V13", "3"}},
+                  0},
+        PlaceCase{"SingleColumnWithEmptyTop",
+                  &kPanel10,
+                  "A1_2",
+                  {{""}, {"5"}, {"6"}},
+                  {{"A1_1", ""}, {"A1_2", "5"}, {"A", "6"}},
+                  0},
         PlaceCase{"RowIntoMirrorsAlone", &kPanel22, "B3", {{"7", "8"}}, {{"B3", "7"}, {"B4", "8"}}, 0},
-        PlaceCase{"EmptyCellsOutsideIgnored", &kPanel22, "V14", {{"1", "", ""}, {"2", "", ""}, {"", "", ""}},
-                  {{"V14", "1"}, {"V24", "2"}, {"V34", ""}}, 0},
+        PlaceCase{"EmptyCellsOutsideIgnored",
+                  &kPanel22,
+                  "V14",
+                  {{"1", "", ""}, {"2", "", ""}, {"", "", ""}},
+                  {{"V14", "1"}, {"V24", "2"}, {"V34", ""}},
+                  0},
         PlaceCase{"EmptyBlockPlacesNothing", &kPanel22, "V11", {{"", ""}, {""}}, {}, 0},
 
         // Cells that do not fit: nothing is placed, each one is counted.
@@ -239,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"MirrorFilledSourceEmpty", &kPanel22, "AA1", {{"1", ""}, {"", ""}, {"2", "3"}}, {}, 0, 1},
         // The whole 7 x 7 table with its queries pasted into V11: the cells
         // with no field are counted, the clashing repeated nodes apart.
-        PlaceCase{"WholeTableIntoV11", &kPanel22, "V11",
+        PlaceCase{"WholeTableIntoV11",
+                  &kPanel22,
+                  "V11",
                   {{"", "", "20", "", "40", "", "30"},
                    {"", "", "0,1", "0,2", "0,1", "0,2", "0,15"},
                    {"1", "0", "11", "12", "13", "14", ""},
@@ -247,25 +291,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2", "0", "31", "32", "33", "34", ""},
                    {"", "50", "41", "42", "43", "44", ""},
                    {"1,5", "25", "", "", "", "", ""}},
-                  {}, 13, 2},
+                  {},
+                  13,
+                  2},
         // Places without fields, the result field and beyond the edges.
-        PlaceCase{"EveryKindCounted", &kPanel22, "V43", {{"1", "2", "3", "4"}, {"5", "6", "7", "8"}, {"9"}}, {}, 7}),
+        PlaceCase{"EveryKindCounted",
+                  &kPanel22,
+                  "V43",
+                  {{"1", "2", "3", "4"}, {"5", "6", "7", "8"}, {"9"}},
+                  {},
+                  7}),
     [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // ---- The message -------------------------------------------------------------
 
-TEST(BlockClashMessage, NamesTheRepeatedNodeAndItsFirstCopy) {
+TEST(BlockClashMessage, NamesTheRepeatedNodeAndItsFirstCopy)
+{
     EXPECT_EQ(BlockClashMessage("A3", "A1"), "Вставка отменена: повторный узел A3 не совпадает с A1.");
 }
 
 // Cells read as a spreadsheet shows them, after splitting: a quoted cell's
 // grouping too, and a leading byte order mark is no cell.
-TEST(ReadBlockCells, ReadsEveryCellFromTheClipboard) {
-    EXPECT_EQ(ReadBlockCells(ParseBlock("\xEF\xBB\xBF" "0.1\t\"1\u00a0012,00\"\n10,00%\tx\n"), ','),
+TEST(ReadBlockCells, ReadsEveryCellFromTheClipboard)
+{
+    EXPECT_EQ(ReadBlockCells(ParseBlock("\xEF\xBB\xBF"
+                                        "0.1\t\"1\u00a0012,00\"\n10,00%\tx\n"),
+                             ','),
               (Block{{"0,1", "1012,00"}, {"0,1000", "x"}}));
 }
 
-TEST(BlockMisfitMessage, NamesTheCountWithTheRightPluralForm) {
+TEST(BlockMisfitMessage, NamesTheCountWithTheRightPluralForm)
+{
     const std::pair<int, const char*> cases[] = {
         {1, "Вставка отменена: 1 ячейка не помещается."},
         {2, "Вставка отменена: 2 ячейки не помещаются."},

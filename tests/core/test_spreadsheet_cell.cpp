@@ -80,10 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"OtherWithExponent", "1.5e3", ',', Clipboard, "1,5e3"},
         // What is left alone.
         CellCase{"PlainNumber", "12,5", ',', Clipboard, "12,5"},
-        CellCase{"SpacesAroundKept", "  7 ", ',', File, "  7 "},
-        CellCase{"Empty", "", ',', Clipboard, ""},
-        CellCase{"Text", "x1", ',', Clipboard, "x1"},
-        CellCase{"BadExponent", "1 234e", ',', File, "1 234e"},
+        CellCase{"SpacesAroundKept", "  7 ", ',', File, "  7 "}, CellCase{"Empty", "", ',', Clipboard, ""},
+        CellCase{"Text", "x1", ',', Clipboard, "x1"}, CellCase{"BadExponent", "1 234e", ',', File, "1 234e"},
         CellCase{"OtherSeparatorHasNoOther", "1.5", '|', Clipboard, "1.5"},
         CellCase{"GroupsUnderOtherSeparator", "1 234|5", '|', File, "1234|5"}));
 
@@ -107,12 +105,10 @@ TEST(CellToFieldText, ValidNumbersUnchanged)
     for (int i = 0; i < 200000; ++i) {
         std::string text;
         const int length = 1 + static_cast<int>(random() % 9);
-        for (int k = 0; k < length; ++k)
-            text += alphabet[random() % alphabet.size()];
+        for (int k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
         for (const char separator : {',', '.'}) {
             long double value;
-            if (!TryStrToFloat(text, value, separator))
-                continue;
+            if (!TryStrToFloat(text, value, separator)) continue;
             ++numbers;
             for (const CellSource source : {File, Clipboard})
                 ASSERT_EQ(CellToFieldText(text, separator, source), text) << separator;
@@ -143,8 +139,7 @@ TEST_P(ReadRecordTest, Splits)
     RecordCells cells;
     const char* next = ReadRecord(c.input.data(), c.input.data() + c.input.size(), c.rules, cells);
     std::vector<std::string> texts;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        texts.emplace_back(cells[i]);
+    for (std::size_t i = 0; i < cells.size(); ++i) texts.emplace_back(cells[i]);
     EXPECT_EQ(texts, c.cells);
     EXPECT_EQ(cells.badCell, c.badCell);
     EXPECT_EQ(cells.unclosed, c.unclosed);

@@ -23,7 +23,8 @@ namespace {
 
 constexpr char kSep = ',';
 
-std::string Text(double v, const char* format = "%.6g") {
+std::string Text(double v, const char* format = "%.6g")
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, format, v);
     std::string s = buf;
@@ -32,7 +33,8 @@ std::string Text(double v, const char* format = "%.6g") {
     return s;
 }
 
-int ArgumentsOf(Scheme scheme) {
+int ArgumentsOf(Scheme scheme)
+{
     const SchemeDef& def = GetScheme(scheme);
     return static_cast<int>(def.ranges.size());
 }
@@ -49,13 +51,15 @@ struct Model {
     int headerRows = 0, leadingColumns = 0;
 
     int Count(int axis) const { return static_cast<int>(nodes[axis].size()); }
-    int ValueColumns() const {
+    int ValueColumns() const
+    {
         int c = 1;
         for (int k = rowArguments; k < static_cast<int>(nodes.size()); ++k) c *= Count(k);
         return c;
     }
     // The printed row and column of the value at these nodes.
-    std::pair<int, int> ValuePlace(const std::vector<int>& at) const {
+    std::pair<int, int> ValuePlace(const std::vector<int>& at) const
+    {
         const int n = static_cast<int>(nodes.size());
         int row = 0, column = 0;
         if (rowArguments == 2) row = at[0] * Count(1) + at[1];
@@ -64,11 +68,13 @@ struct Model {
         if (n - rowArguments == 1) column = at[rowArguments];
         return {row, column};
     }
-    const std::string& Value(const std::vector<int>& at) const {
+    const std::string& Value(const std::vector<int>& at) const
+    {
         const auto [row, column] = ValuePlace(at);
         return values[static_cast<std::size_t>(row * ValueColumns() + column)];
     }
-    std::string ValueCellName(const std::vector<int>& at) const {
+    std::string ValueCellName(const std::vector<int>& at) const
+    {
         const auto [row, column] = ValuePlace(at);
         return CellName({headerRows + row, leadingColumns + column});
     }
@@ -76,7 +82,8 @@ struct Model {
 
 // Lays the block out: the panel's own layout with n nodes per argument. Later
 // copies of inner nodes are left empty or repeated, at random.
-void Lay(Model& m, std::mt19937& rng) {
+void Lay(Model& m, std::mt19937& rng)
+{
     std::bernoulli_distribution copy(0.5);
     auto copyOrEmpty = [&](const std::string& text) { return copy(rng) ? text : std::string(); };
     const int rows = [&] {
@@ -89,49 +96,50 @@ void Lay(Model& m, std::mt19937& rng) {
     Block& b = m.block;
     b.clear();
     switch (m.scheme) {
-        case Scheme::S10:
-            m.headerRows = 0, m.leadingColumns = 1;
-            for (int i = 0; i < m.Count(0); ++i) b.push_back({m.nodes[0][i], value(i, 0)});
-            break;
-        case Scheme::S11:
-            m.headerRows = 1, m.leadingColumns = 1;
-            b.push_back({""});
-            for (const std::string& node : m.nodes[1]) b[0].push_back(node);
-            for (int i = 0; i < m.Count(0); ++i) {
-                b.push_back({m.nodes[0][i]});
-                for (int j = 0; j < columns; ++j) b.back().push_back(value(i, j));
-            }
-            break;
-        case Scheme::S20:
-        case Scheme::S21:
-        case Scheme::S22: {
-            const int lead = m.rowArguments;
-            const int bb = m.rowArguments, inner = bb + 1;
-            m.headerRows = 2, m.leadingColumns = lead;
-            b.assign(2, std::vector<std::string>(static_cast<std::size_t>(lead)));
-            for (int g = 0; g < m.Count(bb); ++g)
-                for (int j = 0; j < m.Count(inner); ++j) {
-                    b[0].push_back(j == 0 ? m.nodes[bb][g] : "");
-                    b[1].push_back(g == 0 ? m.nodes[inner][j] : copyOrEmpty(m.nodes[inner][j]));
-                }
-            for (int r = 0; r < rows; ++r) {
-                std::vector<std::string> row;
-                if (m.rowArguments == 1) row.push_back(m.nodes[0][r]);
-                if (m.rowArguments == 2) {
-                    const int group = r / m.Count(1), a = r % m.Count(1);
-                    row.push_back(a == 0 ? m.nodes[0][group] : "");
-                    row.push_back(group == 0 ? m.nodes[1][a] : copyOrEmpty(m.nodes[1][a]));
-                }
-                for (int c = 0; c < columns; ++c) row.push_back(value(r, c));
-                b.push_back(row);
-            }
-            break;
+    case Scheme::S10:
+        m.headerRows = 0, m.leadingColumns = 1;
+        for (int i = 0; i < m.Count(0); ++i) b.push_back({m.nodes[0][i], value(i, 0)});
+        break;
+    case Scheme::S11:
+        m.headerRows = 1, m.leadingColumns = 1;
+        b.push_back({""});
+        for (const std::string& node : m.nodes[1]) b[0].push_back(node);
+        for (int i = 0; i < m.Count(0); ++i) {
+            b.push_back({m.nodes[0][i]});
+            for (int j = 0; j < columns; ++j) b.back().push_back(value(i, j));
         }
+        break;
+    case Scheme::S20:
+    case Scheme::S21:
+    case Scheme::S22: {
+        const int lead = m.rowArguments;
+        const int bb = m.rowArguments, inner = bb + 1;
+        m.headerRows = 2, m.leadingColumns = lead;
+        b.assign(2, std::vector<std::string>(static_cast<std::size_t>(lead)));
+        for (int g = 0; g < m.Count(bb); ++g)
+            for (int j = 0; j < m.Count(inner); ++j) {
+                b[0].push_back(j == 0 ? m.nodes[bb][g] : "");
+                b[1].push_back(g == 0 ? m.nodes[inner][j] : copyOrEmpty(m.nodes[inner][j]));
+            }
+        for (int r = 0; r < rows; ++r) {
+            std::vector<std::string> row;
+            if (m.rowArguments == 1) row.push_back(m.nodes[0][r]);
+            if (m.rowArguments == 2) {
+                const int group = r / m.Count(1), a = r % m.Count(1);
+                row.push_back(a == 0 ? m.nodes[0][group] : "");
+                row.push_back(group == 0 ? m.nodes[1][a] : copyOrEmpty(m.nodes[1][a]));
+            }
+            for (int c = 0; c < columns; ++c) row.push_back(value(r, c));
+            b.push_back(row);
+        }
+        break;
+    }
     }
 }
 
 // Strictly monotonic nodes as texts; their values as a field reads them.
-std::vector<std::string> RandomNodes(std::mt19937& rng, bool ascending) {
+std::vector<std::string> RandomNodes(std::mt19937& rng, bool ascending)
+{
     std::uniform_int_distribution<int> count(2, 6);
     std::uniform_real_distribution<double> start(-100, 100), step(0.01, 40);
     std::bernoulli_distribution tinyStep(0.03);
@@ -153,20 +161,22 @@ std::vector<std::string> RandomNodes(std::mt19937& rng, bool ascending) {
     return texts;
 }
 
-std::string RandomValue(std::mt19937& rng) {
+std::string RandomValue(std::mt19937& rng)
+{
     std::uniform_int_distribution<int> kind(0, 39);
     std::uniform_real_distribution<double> v(-1000, 1000), tiny(-0.0009, 0.0009);
     switch (kind(rng)) {
-        case 0: return "";
-        case 1: return "abc";
-        case 2: return "1E39";  // beyond the single range: a fault once read
-        case 3: return Text(tiny(rng), "%.3g");
-        case 4: return "5";     // equal values take no division
-        default: return Text(v(rng), "%.5g");
+    case 0: return "";
+    case 1: return "abc";
+    case 2: return "1E39";  // beyond the single range: a fault once read
+    case 3: return Text(tiny(rng), "%.3g");
+    case 4: return "5";  // equal values take no division
+    default: return Text(v(rng), "%.5g");
     }
 }
 
-Model RandomModel(Scheme scheme, std::mt19937& rng) {
+Model RandomModel(Scheme scheme, std::mt19937& rng)
+{
     Model m;
     m.scheme = scheme;
     const int n = ArgumentsOf(scheme);
@@ -184,32 +194,37 @@ float Read(const std::string& text) { return ReadValue(text, kSep).value; }
 
 // A query text for one argument: on a node, between two, just beyond an end
 // (within the tolerance and just past it), far beyond, or not a number.
-std::string RandomQuery(const std::vector<std::string>& nodes, std::mt19937& rng) {
+std::string RandomQuery(const std::vector<std::string>& nodes, std::mt19937& rng)
+{
     std::uniform_int_distribution<int> kind(0, 19);
     std::uniform_int_distribution<std::size_t> pick(0, nodes.size() - 1);
     std::uniform_real_distribution<double> unit(0, 1);
     const double first = Read(nodes.front()), last = Read(nodes.back());
     const double lowEnd = std::min(first, last), highEnd = std::max(first, last);
     switch (kind(rng)) {
-        case 0: case 1: case 2: case 3: case 4:
-            return nodes[pick(rng)];
-        case 5: return Text(lowEnd - 0.001 * unit(rng), "%.9g");
-        case 6: return Text(highEnd + 0.001 * unit(rng), "%.9g");
-        case 7: return Text(lowEnd - 0.0011 - 0.001 * unit(rng), "%.9g");
-        case 8: return Text(highEnd + 1000 * (1 + unit(rng)), "%.9g");
-        case 9: return Text(lowEnd - 1000 * (1 + unit(rng)), "%.9g");
-        case 10: return unit(rng) < 0.5 ? "" : "x";
-        default: {
-            const std::size_t i = std::min(pick(rng), nodes.size() - 2);
-            const double a = Read(nodes[i]), b = Read(nodes[i + 1]);
-            return Text(a + (b - a) * unit(rng), "%.9g");
-        }
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4: return nodes[pick(rng)];
+    case 5: return Text(lowEnd - 0.001 * unit(rng), "%.9g");
+    case 6: return Text(highEnd + 0.001 * unit(rng), "%.9g");
+    case 7: return Text(lowEnd - 0.0011 - 0.001 * unit(rng), "%.9g");
+    case 8: return Text(highEnd + 1000 * (1 + unit(rng)), "%.9g");
+    case 9: return Text(lowEnd - 1000 * (1 + unit(rng)), "%.9g");
+    case 10: return unit(rng) < 0.5 ? "" : "x";
+    default: {
+        const std::size_t i = std::min(pick(rng), nodes.size() - 2);
+        const double a = Read(nodes[i]), b = Read(nodes[i + 1]);
+        return Text(a + (b - a) * unit(rng), "%.9g");
+    }
     }
 }
 
 // The interval for x, by a plain walk over the nodes: the first that holds x,
 // else the end nearer to x.
-int LinearPick(const std::vector<std::string>& nodes, float x) {
+int LinearPick(const std::vector<std::string>& nodes, float x)
+{
     const int n = static_cast<int>(nodes.size());
     for (int i = 0; i + 1 < n; ++i) {
         const float a = Read(nodes[i]), b = Read(nodes[i + 1]);
@@ -219,7 +234,8 @@ int LinearPick(const std::vector<std::string>& nodes, float x) {
     return std::fabs(x - first) < std::fabs(x - last) ? 0 : n - 2;
 }
 
-std::string FaultOf(const std::function<void()>& run) {
+std::string FaultOf(const std::function<void()>& run)
+{
     try {
         run();
     } catch (const EMathError& e) {
@@ -228,16 +244,21 @@ std::string FaultOf(const std::function<void()>& run) {
     return {};
 }
 
-bool SameOutcome(const CalcOutcome& a, const CalcOutcome& b) {
+bool SameOutcome(const CalcOutcome& a, const CalcOutcome& b)
+{
     return a.problem == b.problem && a.operand == b.operand &&
            std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value);
 }
 
 }  // namespace
 
-TEST(WholeTable, CellNames) {
-    const struct { CellRef cell; const char* name; } cases[] = {
-        {{0, 0}, "A1"}, {{16, 26}, "AA17"}, {{0, 25}, "Z1"}, {{4, 3}, "D5"},
+TEST(WholeTable, CellNames)
+{
+    const struct {
+        CellRef cell;
+        const char* name;
+    } cases[] = {
+        {{0, 0}, "A1"},    {{16, 26}, "AA17"}, {{0, 25}, "Z1"}, {{4, 3}, "D5"},
         {{0, 701}, "ZZ1"}, {{0, 702}, "AAA1"}, {{-1, -1}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CellName(c.cell), c.name);
@@ -245,7 +266,8 @@ TEST(WholeTable, CellNames) {
 
 // Every scheme, random tables in both node orders; every answer is the
 // one-cell calculation of the cell a plain linear search picks, by both paths.
-TEST(WholeTable, AnswersAreTheOneCellCalculationOfThePickedCell) {
+TEST(WholeTable, AnswersAreTheOneCellCalculationOfThePickedCell)
+{
     std::mt19937 rng(20261215);
     int results = 0, messages = 0, faults = 0, beyond = 0;
     for (Scheme scheme : kAllSchemes) {
@@ -298,14 +320,13 @@ TEST(WholeTable, AnswersAreTheOneCellCalculationOfThePickedCell) {
                 }
 
                 TableAnswer answer;
-                const std::string fault =
-                    FaultOf([&] { answer = CalculateInTable(*table, views, kSep); });
+                const std::string fault = FaultOf([&] { answer = CalculateInTable(*table, views, kSep); });
                 ASSERT_EQ(fault, expectedFault);
                 TablePick pick;
                 CalcOutcome fast;
                 bool fastPicked = false;
-                const std::string fastFault = FaultOf(
-                    [&] { fastPicked = PickAndCalculate(*table, views, kSep, pick, fast); });
+                const std::string fastFault =
+                    FaultOf([&] { fastPicked = PickAndCalculate(*table, views, kSep, pick, fast); });
                 ASSERT_EQ(fastFault, expectedFault);
                 if (!fault.empty()) {
                     ++faults;
@@ -369,7 +390,8 @@ TEST(WholeTable, AnswersAreTheOneCellCalculationOfThePickedCell) {
 
 // A query on an inner node takes the interval that ends at it, in either
 // node order; one beyond the ends takes the nearer end interval.
-TEST(WholeTable, PickingRule) {
+TEST(WholeTable, PickingRule)
+{
     const struct {
         const char* tsv;
         const char* query;
@@ -407,11 +429,13 @@ TEST(WholeTable, PickingRule) {
 }
 
 // A value the query picks is checked as a field; one it does not pick is not.
-TEST(WholeTable, ValueCellsCheckedOnlyWhenPicked) {
+TEST(WholeTable, ValueCellsCheckedOnlyWhenPicked)
+{
     TableProblem problem;
-    const auto table = ParseWholeTable(Scheme::S11, ParseBlock("\t0\t10\t20\n"
-                                                               "0\t1\t2\tabc\n"
-                                                               "1\t3\t4\t\n"),
+    const auto table = ParseWholeTable(Scheme::S11,
+                                       ParseBlock("\t0\t10\t20\n"
+                                                  "0\t1\t2\tabc\n"
+                                                  "1\t3\t4\t\n"),
                                        kSep, problem);
     ASSERT_TRUE(table) << problem.message;
     const std::string_view low[] = {"0,5", "5"}, high[] = {"0,5", "15"}, bad[] = {"0,5", "1e"};
@@ -428,10 +452,10 @@ TEST(WholeTable, ValueCellsCheckedOnlyWhenPicked) {
 
 // A table read with one decimal separator and asked with another: the faster
 // path reads the values again, as the exact one does.
-TEST(WholeTable, OtherSeparatorReadsValuesAgain) {
+TEST(WholeTable, OtherSeparatorReadsValuesAgain)
+{
     TableProblem problem;
-    const auto table =
-        ParseWholeTable(Scheme::S10, ParseBlock("1\t1.5\n2\t2,5\n"), ',', problem);
+    const auto table = ParseWholeTable(Scheme::S10, ParseBlock("1\t1.5\n2\t2,5\n"), ',', problem);
     ASSERT_TRUE(table) << problem.message;
     for (char sep : {',', '.'}) {
         const std::string_view query = "1";
@@ -445,7 +469,8 @@ TEST(WholeTable, OtherSeparatorReadsValuesAgain) {
 
 // Malformed tables: refused, naming the cell (for nodes out of order, the
 // first node that breaks the order).
-TEST(WholeTable, MalformedTablesNameTheCell) {
+TEST(WholeTable, MalformedTablesNameTheCell)
+{
     const struct {
         Scheme scheme;
         const char* tsv;
@@ -489,18 +514,15 @@ TEST(WholeTable, MalformedTablesNameTheCell) {
          "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n2\t\t1\t2\t3\t4\n"
          "7\t2\t1\t2\t3\t4\n",
          "Ячейка A6: ячейка должна быть пустой."},
-        {Scheme::S22,
-         "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n2\t\t1\t2\t3\t4\n",
+        {Scheme::S22, "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n2\t\t1\t2\t3\t4\n",
          "Ячейка B6: в последней группе узла AA не хватает строк."},
         {Scheme::S22,
          "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n2\t1\t1\t2\t3\t4\n"
          "\t3\t1\t2\t3\t4\n",
          "Ячейка B6: повтор узла отличается от первой копии в ячейке B4."},
-        {Scheme::S22,
-         "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n",
+        {Scheme::S22, "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n",
          "Ячейка A5: у аргумента AA меньше двух узлов."},
-        {Scheme::S22,
-         "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n2\t2\t1\t2\t3\t4\n",
+        {Scheme::S22, "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n2\t2\t1\t2\t3\t4\n",
          "Ячейка B4: у аргумента A меньше двух узлов."},
         {Scheme::S22,
          "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n2\t\t1\t2\t3\t4\n"

@@ -11,7 +11,8 @@
 
 using namespace tarnela;
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <executable>\n", argv[0]);
         return 2;
@@ -24,7 +25,8 @@ int main(int argc, char* argv[]) {
     if (!GetFileVersionInfo(file, handle, size, block.data())) return 1;
     const void* value = nullptr;
     std::uint32_t len = 0;
-    if (!VerQueryValue(block.constData(), size, QStringLiteral("\\VarFileInfo\\Translation"), &value, &len) || len < 4)
+    if (!VerQueryValue(block.constData(), size, QStringLiteral("\\VarFileInfo\\Translation"), &value, &len) ||
+        len < 4)
         return 1;
     const void* translation = value;
     for (const char* entry : {"ProductName", "FileVersion", "FileDescription"}) {

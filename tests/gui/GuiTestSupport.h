@@ -19,36 +19,41 @@
 namespace guitest {
 
 // The locale's separator in place of every ',' of a text written for the tests.
-inline QString Loc(QString text) {
+inline QString Loc(QString text)
+{
     return text.replace(QLatin1Char(','), QLatin1Char(tarnela::DecimalSeparator()));
 }
 
 // The status texts as the engine words them, for tests whose point is which
 // problem or how many cells, not the wording (the engine's tests hold that).
-inline QString ProblemText(tarnela::InputProblem problem) {
+inline QString ProblemText(tarnela::InputProblem problem)
+{
     const std::string_view text = tarnela::ProblemMessage(problem);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 inline QString MisfitText(int cells) { return QString::fromStdString(tarnela::BlockMisfitMessage(cells)); }
 
 // Special keys inside a typed string: they are sent as the key, not as text.
-inline constexpr char16_t kLeft = u'\u2190';       // arrow left, no character
-inline constexpr char16_t kDelete = u'\u2326';     // Delete: X11 gives it the text "\x7f"
-inline constexpr char16_t kHome = u'\u21F1';       // Home, no character
-inline constexpr char16_t kCtrlVChar = u'\u24E5';  // Ctrl+V arriving as the character 0x16
-inline constexpr char16_t kCtrlVPlain = u'\u24CB'; // Ctrl+V as QTest sends it (text "v")
-inline constexpr char16_t kShiftInsert = u'\u2380';// Shift+Insert: a paste without a character
-inline constexpr char16_t kSelectAll = u'\u21D4';  // Home, then Shift+End: the whole text selected
+inline constexpr char16_t kLeft = u'\u2190';         // arrow left, no character
+inline constexpr char16_t kDelete = u'\u2326';       // Delete: X11 gives it the text "\x7f"
+inline constexpr char16_t kHome = u'\u21F1';         // Home, no character
+inline constexpr char16_t kCtrlVChar = u'\u24E5';    // Ctrl+V arriving as the character 0x16
+inline constexpr char16_t kCtrlVPlain = u'\u24CB';   // Ctrl+V as QTest sends it (text "v")
+inline constexpr char16_t kShiftInsert = u'\u2380';  // Shift+Insert: a paste without a character
+inline constexpr char16_t kSelectAll = u'\u21D4';    // Home, then Shift+End: the whole text selected
 
 // Types text into widget one key event at a time, each key with the text the
 // X server's keyboard gives it: digits and signs as themselves, Backspace
 // "\b", Return "\r", Escape "\x1b", Delete "\x7f", arrows and Home none.
 // (QTest::keyClicks cannot send non-Latin characters, nor these texts.)
-inline void Type(QWidget* widget, const QString& keys) {
+inline void Type(QWidget* widget, const QString& keys)
+{
     for (QChar c : keys) {
         const char16_t u = c.unicode();
         switch (u) {
-        case kLeft: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Left, QString(), Qt::NoModifier); continue;
+        case kLeft:
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Left, QString(), Qt::NoModifier);
+            continue;
         case kDelete:
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
             continue;
@@ -56,32 +61,47 @@ inline void Type(QWidget* widget, const QString& keys) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Home, QString(), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_End, QString(), Qt::ShiftModifier);
             continue;
-        case kHome: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Home, QString(), Qt::NoModifier); continue;
+        case kHome:
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Home, QString(), Qt::NoModifier);
+            continue;
         case kCtrlVChar:
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
             continue;
         case kCtrlVPlain: QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier); continue;
-        case kShiftInsert: QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Insert, QString(), Qt::ShiftModifier); continue;
+        case kShiftInsert:
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+            continue;
         default: break;
         }
         Qt::Key key = Qt::Key_unknown;
-        if (u == u'\b') key = Qt::Key_Backspace;
-        else if (u == u'\r') key = Qt::Key_Return;
-        else if (u == 0x1b) key = Qt::Key_Escape;
-        else if (u >= u'0' && u <= u'9') key = Qt::Key(Qt::Key_0 + (u - u'0'));
-        else if (u >= u'a' && u <= u'z') key = Qt::Key(Qt::Key_A + (u - u'a'));
-        else if (u == u',') key = Qt::Key_Comma;
-        else if (u == u'.') key = Qt::Key_Period;
-        else if (u == u'-') key = Qt::Key_Minus;
-        else if (u == u'+') key = Qt::Key_Plus;
-        else if (u == u' ') key = Qt::Key_Space;
+        if (u == u'\b')
+            key = Qt::Key_Backspace;
+        else if (u == u'\r')
+            key = Qt::Key_Return;
+        else if (u == 0x1b)
+            key = Qt::Key_Escape;
+        else if (u >= u'0' && u <= u'9')
+            key = Qt::Key(Qt::Key_0 + (u - u'0'));
+        else if (u >= u'a' && u <= u'z')
+            key = Qt::Key(Qt::Key_A + (u - u'a'));
+        else if (u == u',')
+            key = Qt::Key_Comma;
+        else if (u == u'.')
+            key = Qt::Key_Period;
+        else if (u == u'-')
+            key = Qt::Key_Minus;
+        else if (u == u'+')
+            key = Qt::Key_Plus;
+        else if (u == u' ')
+            key = Qt::Key_Space;
         QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
     }
 }
 
 // What an input method (a dead key, a compose sequence, an IME) hands the
 // field: a commit string, possibly with a pre-edit text still being composed.
-inline void Commit(QWidget* widget, const QString& commit, const QString& preedit = QString()) {
+inline void Commit(QWidget* widget, const QString& commit, const QString& preedit = QString())
+{
     QInputMethodEvent event(preedit, {});
     event.setCommitString(commit);
     QApplication::sendEvent(widget, &event);
@@ -96,7 +116,8 @@ struct SeenBox {
 
 // Closes the first message box that turns up while action runs and reports
 // what it showed. A box that never comes leaves shown false.
-inline SeenBox CloseNextMessageBox(const std::function<void()>& action, int waitMs = 200) {
+inline SeenBox CloseNextMessageBox(const std::function<void()>& action, int waitMs = 200)
+{
     SeenBox seen;
     QTimer poll;
     poll.setInterval(10);

@@ -11,9 +11,13 @@
 
 namespace guitest {
 
-inline constexpr std::array<const char*, tarnela::kAllSchemes.size()> kSchemeKeys{"10", "11", "20", "21", "22"};
+inline constexpr std::array<const char*, tarnela::kAllSchemes.size()> kSchemeKeys{"10", "11", "20", "21",
+                                                                                  "22"};
 
-inline QString Key(tarnela::Scheme s) { return QString::fromLatin1(kSchemeKeys[static_cast<std::size_t>(s)]); }
+inline QString Key(tarnela::Scheme s)
+{
+    return QString::fromLatin1(kSchemeKeys[static_cast<std::size_t>(s)]);
+}
 inline QString Prefix(tarnela::Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
 
 }  // namespace guitest

@@ -19,14 +19,16 @@ namespace guitest {
 // (2-2: AA, A, BB, B).
 using Axes = std::vector<std::vector<double>>;
 
-inline QString Num(double value, QChar separator) {
+inline QString Num(double value, QChar separator)
+{
     return QString::number(value, 'g', 9).replace(u'.', separator);
 }
 
 // The value at one node of each axis: the sum of weight times node, the
 // weights 1000, 100, 10, 1 from the last axis back (an axis of its own for
 // a scheme of fewer arguments).
-inline double LinearValue(const std::vector<double>& nodes) {
+inline double LinearValue(const std::vector<double>& nodes)
+{
     double value = 0, weight = 1;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it, weight *= 10) value += weight * *it;
     return value;
@@ -34,7 +36,8 @@ inline double LinearValue(const std::vector<double>& nodes) {
 
 // The table of `scheme` over `axes` as clipboard text.
 inline QString TableText(tarnela::Scheme scheme, const Axes& axes, QChar separator,
-                         const std::function<double(const std::vector<double>&)>& value = LinearValue) {
+                         const std::function<double(const std::vector<double>&)>& value = LinearValue)
+{
     using tarnela::Scheme;
     std::vector<QStringList> rows;
     auto num = [&](double v) { return Num(v, separator); };
@@ -78,7 +81,8 @@ inline QString TableText(tarnela::Scheme scheme, const Axes& axes, QChar separat
         for (std::size_t h = 0; h < heads.size(); ++h) {
             QStringList row;
             if (lead == 1) row << num(heads[h][0]);
-            if (lead == 2) row << (h % axes[1].size() == 0 ? num(heads[h][0]) : QString()) << num(heads[h][1]);
+            if (lead == 2)
+                row << (h % axes[1].size() == 0 ? num(heads[h][0]) : QString()) << num(heads[h][1]);
             for (double outer : axes[bb])
                 for (double inner : axes[b]) {
                     std::vector<double> at = heads[h];
@@ -97,10 +101,11 @@ inline QString TableText(tarnela::Scheme scheme, const Axes& axes, QChar separat
 }
 
 // n nodes 1, 2, ..., n (reversed when descending), for each of the scheme's arguments.
-inline Axes EvenAxes(tarnela::Scheme scheme, int n, bool descending = false) {
-    const std::size_t count = static_cast<std::size_t>(
-        std::count_if(tarnela::GetScheme(scheme).operands.begin(), tarnela::GetScheme(scheme).operands.end(),
-                      [](std::string_view op) { return op == "AA" || op == "A" || op == "BB" || op == "B"; }));
+inline Axes EvenAxes(tarnela::Scheme scheme, int n, bool descending = false)
+{
+    const std::size_t count = static_cast<std::size_t>(std::count_if(
+        tarnela::GetScheme(scheme).operands.begin(), tarnela::GetScheme(scheme).operands.end(),
+        [](std::string_view op) { return op == "AA" || op == "A" || op == "BB" || op == "B"; }));
     std::vector<double> nodes;
     for (int i = 1; i <= n; ++i) nodes.push_back(descending ? n + 1 - i : i);
     return Axes(count, nodes);

@@ -37,7 +37,8 @@ struct Sample {
     bool press;
 };
 
-void Fill(const char* prefix, const std::map<QString, QString>& values) {
+void Fill(const char* prefix, const std::map<QString, QString>& values)
+{
     const QChar separator = QLatin1Char(tarnela::DecimalSeparator());
     for (const auto& [operand, text] : values) {
         auto* edit = fMain->findChild<QLineEdit*>(QLatin1String(prefix) + operand);
@@ -51,18 +52,21 @@ void Fill(const char* prefix, const std::map<QString, QString>& values) {
 }
 
 // Pastes text into a field the way Shift+Insert does.
-void PasteInto(const char* field, const QString& text) {
+void PasteInto(const char* field, const QString& text)
+{
     auto* edit = fMain->findChild<QLineEdit*>(QLatin1String(field));
     if (!edit) {
         std::fprintf(stderr, "no field %s\n", field);
         return;
     }
-    QApplication::clipboard()->setText(QString(text).replace(QLatin1Char(','), QLatin1Char(tarnela::DecimalSeparator())));
+    QApplication::clipboard()->setText(
+        QString(text).replace(QLatin1Char(','), QLatin1Char(tarnela::DecimalSeparator())));
     edit->setFocus();
     QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Insert, QString(), Qt::ShiftModifier);
 }
 
-bool Save(const QDir& out, const char* file) {
+bool Save(const QDir& out, const char* file)
+{
     QTest::qWait(50);
     const QString path = out.filePath(QString::fromLatin1(file));
     if (!fMain->grab().save(path)) {
@@ -75,7 +79,8 @@ bool Save(const QDir& out, const char* file) {
 
 // Pastes a table into the table window's grid at A1, types the queries and
 // presses "Интерполировать".
-void TableSample(const QString& table, const QStringList& queries) {
+void TableSample(const QString& table, const QStringList& queries)
+{
     TfTable* t = fMain->TableWindow();
     tarnela::TableGridView* grid = t->Grid();
     QApplication::clipboard()->setText(table);
@@ -91,7 +96,8 @@ void TableSample(const QString& table, const QStringList& queries) {
     t->findChild<QPushButton*>(QStringLiteral("bInterpolate"))->click();
 }
 
-bool SaveTable(const QDir& out, const char* file) {
+bool SaveTable(const QDir& out, const char* file)
+{
     QTest::qWait(80);
     const QString path = out.filePath(QString::fromLatin1(file));
     if (!fMain->TableWindow()->grab().save(path)) {
@@ -104,7 +110,8 @@ bool SaveTable(const QDir& out, const char* file) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
@@ -121,28 +128,71 @@ int main(int argc, char* argv[]) {
     }
 
     const Sample samples[] = {
-        {&TfMain::nInter10Click, "scheme-1-0.png", "ed10_",
-         {{"A1_1", "1"}, {"A1_2", "2"}, {"V1", "10"}, {"V2", "20"}, {"A", "1.5"}}, true},
-        {&TfMain::nInter11Click, "scheme-1-1.png", "ed11_",
-         {{"A1", "0"}, {"A2", "10"}, {"B1", "100"}, {"B2", "200"}, {"V11", "1.5"}, {"V12", "2.5"},
-          {"V21", "3.5"}, {"V22", "4.75"}, {"A", "2.5"}, {"B", "130"}}, true},
+        {&TfMain::nInter10Click,
+         "scheme-1-0.png",
+         "ed10_",
+         {{"A1_1", "1"}, {"A1_2", "2"}, {"V1", "10"}, {"V2", "20"}, {"A", "1.5"}},
+         true},
+        {&TfMain::nInter11Click,
+         "scheme-1-1.png",
+         "ed11_",
+         {{"A1", "0"},
+          {"A2", "10"},
+          {"B1", "100"},
+          {"B2", "200"},
+          {"V11", "1.5"},
+          {"V12", "2.5"},
+          {"V21", "3.5"},
+          {"V22", "4.75"},
+          {"A", "2.5"},
+          {"B", "130"}},
+         true},
         // A query outside its nodes: the message in the status bar.
-        {&TfMain::nInter20Click, "scheme-2-0.png", "ed20_",
-         {{"BB1", "10"}, {"BB2", "20"}, {"B1", "1"}, {"B2", "2"}, {"V1", "5"}, {"V2", "6"},
-          {"V3", "7"}, {"V4", "8"}, {"BB", "25"}, {"B", "1.5"}}, true},
-        {&TfMain::nInter21Click, "scheme-2-1.png", "ed21_",
-         {{"A1", "0.5"}, {"A2", "1"}, {"BB1", "-10"}, {"BB2", "10"}, {"B1", "0"}, {"B2", "100"},
-          {"V11", "12.1"}, {"V12", "12.4"}, {"V13", "13.9"}, {"V14", "14.2"},
-          {"V21", "15"}, {"V22", "15.6"}, {"V23", "16.3"}, {"V24", "17"},
-          {"A", "0.75"}, {"BB", "2.5"}, {"B", "40"}}, true},
-        {&TfMain::nInter22Click, "scheme-2-2.png", "ed22_",
-         {{"AA1", "1"}, {"AA2", "2"}, {"A1", "0"}, {"A2", "50"}, {"BB1", "20"}, {"BB2", "40"},
-          {"B1", "0.1"}, {"B2", "0.2"},
-          {"V11", "1.012"}, {"V12", "1.018"}, {"V13", "1.022"}, {"V14", "1.029"},
-          {"V21", "1.107"}, {"V22", "1.116"}, {"V23", "1.124"}, {"V24", "1.131"},
-          {"V31", "1.215"}, {"V32", "1.221"}, {"V33", "1.236"}, {"V34", "1.24"},
-          {"V41", "1.308"}, {"V42", "1.317"}, {"V43", "1.325"}, {"V44", "1.338"},
-          {"AA", "1.4"}, {"A", "12.5"}, {"BB", "25"}, {"B", "0.15"}}, true},
+        {&TfMain::nInter20Click,
+         "scheme-2-0.png",
+         "ed20_",
+         {{"BB1", "10"},
+          {"BB2", "20"},
+          {"B1", "1"},
+          {"B2", "2"},
+          {"V1", "5"},
+          {"V2", "6"},
+          {"V3", "7"},
+          {"V4", "8"},
+          {"BB", "25"},
+          {"B", "1.5"}},
+         true},
+        {&TfMain::nInter21Click,
+         "scheme-2-1.png",
+         "ed21_",
+         {{"A1", "0.5"},
+          {"A2", "1"},
+          {"BB1", "-10"},
+          {"BB2", "10"},
+          {"B1", "0"},
+          {"B2", "100"},
+          {"V11", "12.1"},
+          {"V12", "12.4"},
+          {"V13", "13.9"},
+          {"V14", "14.2"},
+          {"V21", "15"},
+          {"V22", "15.6"},
+          {"V23", "16.3"},
+          {"V24", "17"},
+          {"A", "0.75"},
+          {"BB", "2.5"},
+          {"B", "40"}},
+         true},
+        {&TfMain::nInter22Click,
+         "scheme-2-2.png",
+         "ed22_",
+         {{"AA1", "1"},     {"AA2", "2"},     {"A1", "0"},      {"A2", "50"},     {"BB1", "20"},
+          {"BB2", "40"},    {"B1", "0.1"},    {"B2", "0.2"},    {"V11", "1.012"}, {"V12", "1.018"},
+          {"V13", "1.022"}, {"V14", "1.029"}, {"V21", "1.107"}, {"V22", "1.116"}, {"V23", "1.124"},
+          {"V24", "1.131"}, {"V31", "1.215"}, {"V32", "1.221"}, {"V33", "1.236"}, {"V34", "1.24"},
+          {"V41", "1.308"}, {"V42", "1.317"}, {"V43", "1.325"}, {"V44", "1.338"}, {"AA", "1.4"},
+          {"A", "12.5"},    {"BB", "25"},     {"B", "0.15"}},
+         true},
     };
 
     int failures = 0;
@@ -164,7 +214,8 @@ int main(int argc, char* argv[]) {
     // A table copied from a spreadsheet, pasted into the first node of the top
     // row of a cleared 2-2 panel; then a block too wide for the narrowest panel.
     fMain->nInter22Click();
-    for (QLineEdit* edit : fMain->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^ed22_")))) edit->clear();
+    for (QLineEdit* edit : fMain->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^ed22_"))))
+        edit->clear();
     PasteInto("ed22_BB1",
               QStringLiteral("\t\t20\t\t40\t\n\t\t0,1\t0,2\t0,1\t0,2\n1\t0\t1,012\t1,018\t1,022\t1,029\n"
                              "\t50\t1,107\t1,116\t1,124\t1,131\n2\t0\t1,215\t1,221\t1,236\t1,24\n"
@@ -176,7 +227,11 @@ int main(int argc, char* argv[]) {
 
     // The largest result, wider than its field at the window's font: drawn
     // whole in a smaller one.
-    Fill("ed10_", {{"A1_1", "0"}, {"A1_2", "1"}, {"V1", "-340282300000000000000000000000000000000"}, {"V2", "0"}, {"A", "0"}});
+    Fill("ed10_", {{"A1_1", "0"},
+                   {"A1_2", "1"},
+                   {"V1", "-340282300000000000000000000000000000000"},
+                   {"V2", "0"},
+                   {"A", "0"}});
     QTest::mouseClick(fMain->findChild<QPushButton*>(QStringLiteral("bInterpolate")), Qt::LeftButton);
     if (!Save(out, "long-result.png")) ++failures;
 
@@ -191,15 +246,18 @@ int main(int argc, char* argv[]) {
     auto property = [](const std::vector<double>& at) {
         // A smooth made-up property: three decimals, as handbooks print them.
         double v = 1.0;
-        for (std::size_t i = 0; i < at.size(); ++i) v += (0.013 + 0.004 * double(i)) * at[i] + 0.0007 * at[i] * at[i];
+        for (std::size_t i = 0; i < at.size(); ++i)
+            v += (0.013 + 0.004 * double(i)) * at[i] + 0.0007 * at[i] * at[i];
         return std::round(v * 1000) / 1000;
     };
     fMain->nInter11Click();
-    TableSample(guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep, property),
+    TableSample(guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep,
+                                   property),
                 {QStringLiteral("47") + sep + QStringLiteral("5"), QStringLiteral("7")});
     if (!SaveTable(out, "table-1-1.png")) ++failures;
     fMain->nInter22Click();
-    TableSample(guitest::TableText(tarnela::Scheme::S22, {{1, 2, 3}, {0, 25, 50}, {10, 20, 30}, {0, 5, 10}}, sep, property),
+    TableSample(guitest::TableText(tarnela::Scheme::S22, {{1, 2, 3}, {0, 25, 50}, {10, 20, 30}, {0, 5, 10}},
+                                   sep, property),
                 {QStringLiteral("2") + sep + QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("26"),
                  QStringLiteral("7") + sep + QStringLiteral("5")});
     if (!SaveTable(out, "table-2-2.png")) ++failures;

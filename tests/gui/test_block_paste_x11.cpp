@@ -25,7 +25,8 @@ using namespace guitest;
 namespace {
 
 // Runs a helper program to its end; its failure fails the test.
-bool Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+bool Run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(5000)) {
@@ -49,14 +50,18 @@ bool Run(const QString& program, const QStringList& arguments, const QByteArray&
 // Puts text on the X clipboard the way a spreadsheet does: another client
 // owns the selection and hands the text over on request. xclip stays in the
 // background serving it until the display goes.
-bool CopyToClipboard(const QString& text) {
-    return Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
+bool CopyToClipboard(const QString& text)
+{
+    return Run(QStringLiteral("xclip"),
+               {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
                text.toUtf8());
 }
 
 // The same into the primary selection, which the middle button pastes.
-bool CopyToPrimary(const QString& text) {
-    return Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
+bool CopyToPrimary(const QString& text)
+{
+    return Run(QStringLiteral("xclip"),
+               {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
                text.toUtf8());
 }
 
@@ -80,34 +85,42 @@ class BlockPasteX11Test : public QObject {
 private:
     std::unique_ptr<TfMain> window;
 
-    QLineEdit* F(const char* name) const {
+    QLineEdit* F(const char* name) const
+    {
         auto* e = window->findChild<QLineEdit*>(QLatin1String(name));
         if (!e) qFatal("no field %s", name);
         return e;
     }
-    bool MoveAndClick(QWidget* w, QPoint local, int button) {
+    bool MoveAndClick(QWidget* w, QPoint local, int button)
+    {
         const QPoint p = w->mapToGlobal(local);
-        return XdoTool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", QString::number(button)});
+        return XdoTool(
+            {"mousemove", QString::number(p.x()), QString::number(p.y()), "click", QString::number(button)});
     }
-    void CheckTable() {
+    void CheckTable()
+    {
         QTRY_COMPARE(F("ed22_V44")->text(), Loc("1,338"));
         const std::pair<const char*, const char*> expected[] = {
-            {"ed22_BB1", "20"}, {"ed22_BB2", "40"}, {"ed22_B1", "0,1"},  {"ed22_B2", "0,2"},   {"ed22_B3", "0,1"},
-            {"ed22_B4", "0,2"}, {"ed22_AA1", "1"},  {"ed22_AA2", "2"},   {"ed22_A1", "0"},     {"ed22_A2", "50"},
-            {"ed22_A3", "0"},   {"ed22_A4", "50"},  {"ed22_V11", "1,012"}, {"ed22_V23", "1,124"}, {"ed22_V34", "1,24"}};
+            {"ed22_BB1", "20"},    {"ed22_BB2", "40"},    {"ed22_B1", "0,1"},  {"ed22_B2", "0,2"},
+            {"ed22_B3", "0,1"},    {"ed22_B4", "0,2"},    {"ed22_AA1", "1"},   {"ed22_AA2", "2"},
+            {"ed22_A1", "0"},      {"ed22_A2", "50"},     {"ed22_A3", "0"},    {"ed22_A4", "50"},
+            {"ed22_V11", "1,012"}, {"ed22_V23", "1,124"}, {"ed22_V34", "1,24"}};
         for (const auto& [name, text] : expected) QCOMPARE(F(name)->text(), Loc(text));
     }
 
 private slots:
-    void init() {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X display (xvfb-run, QT_QPA_PLATFORM=xcb)");
+    void init()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display (xvfb-run, QT_QPA_PLATFORM=xcb)");
         QVERIFY(OpenMainWindow(window));
     }
     void cleanup() { CloseMainWindow(window); }
 
     // Shift+Insert typed on the X keyboard spreads the block, and the table
     // then calculates.
-    void shiftInsertFromTheXClipboard() {
+    void shiftInsertFromTheXClipboard()
+    {
         QVERIFY(CopyToClipboard(Loc(kTable22)));
         QTRY_COMPARE(QApplication::clipboard()->text(), Loc(kTable22));
         QLineEdit* anchor = F("ed22_BB1");
@@ -118,7 +131,8 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QVERIFY(anchor->hasFocus());
 
-        for (const auto& [name, text] : {std::pair{"ed22_AA", "1,4"}, {"ed22_A", "12,5"}, {"ed22_BB", "25"}, {"ed22_B", "0,15"}})
+        for (const auto& [name, text] :
+             {std::pair{"ed22_AA", "1,4"}, {"ed22_A", "12,5"}, {"ed22_BB", "25"}, {"ed22_B", "0,15"}})
             F(name)->setText(Loc(text));
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("bInterpolate")), Qt::LeftButton);
         QCOMPARE(window->StatusText(), QString());
@@ -127,7 +141,8 @@ private slots:
 
     // The right button's menu, its Paste item clicked; then a block that
     // does not fit, by the same keys.
-    void contextMenuFromTheXClipboard() {
+    void contextMenuFromTheXClipboard()
+    {
         QVERIFY(CopyToClipboard(Loc(kTable22)));
         QLineEdit* anchor = F("ed22_BB1");
         QVERIFY(MoveAndClick(anchor, anchor->rect().center(), 1));
@@ -160,15 +175,19 @@ private slots:
     // xclip: an English Calc's points into this Russian window, and a Russian
     // Calc's grouped thousands and percent nodes. Each calculates as the same
     // numbers typed in.
-    void calcClipboardThroughX_data() {
+    void calcClipboardThroughX_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("English Calc") << "en-2-2-whole-with-queries.txt" << "1,17";
-        QTest::newRow("percent nodes") << "ru-2-2-percent-nodes.txt" << "1,17";
+        QTest::newRow("English Calc") << "en-2-2-whole-with-queries.txt"
+                                      << "1,17";
+        QTest::newRow("percent nodes") << "ru-2-2-percent-nodes.txt"
+                                       << "1,17";
         // The values 1000 times the README's: the result as for them typed.
         QTest::newRow("grouped thousands") << "ru-2-2-grouped-thousands.txt" << QString();
     }
-    void calcClipboardThroughX() {
+    void calcClipboardThroughX()
+    {
         QFETCH(QString, file);
         QFETCH(QString, expected);
         QFile fixture(QStringLiteral(CALC_CLIPBOARD_DIR "/") + file);
@@ -200,7 +219,8 @@ private slots:
     }
 
     // One value from an English spreadsheet, pasted by Shift+Insert.
-    void singleValueThroughX() {
+    void singleValueThroughX()
+    {
         QVERIFY(CopyToClipboard(QStringLiteral("12.5")));
         QLineEdit* field = F("ed22_V11");
         field->clear();
@@ -213,7 +233,8 @@ private slots:
     // The middle button pastes the primary selection the same way: a block
     // spreads, one that does not fit changes nothing, plain text goes in at
     // the pointer; never a TAB or a line end in a field.
-    void middleButtonFromThePrimarySelection() {
+    void middleButtonFromThePrimarySelection()
+    {
         QVERIFY(CopyToPrimary(Loc(kTable22)));
         QLineEdit* anchor = F("ed22_BB1");
         QVERIFY(MoveAndClick(anchor, anchor->rect().center(), 2));
@@ -237,7 +258,8 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     tarnela::TApplication application(argv[0]);
     application.SetTitle(QStringLiteral("Тарнела"));
     BlockPasteX11Test test;

@@ -26,12 +26,19 @@ QImage QtReads(const QString& fileName)
 QString Describe(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
-        return QStringLiteral("sizes %1x%2 and %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+        return QStringLiteral("sizes %1x%2 and %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
                 return QStringLiteral("at %1,%2: %3 and %4")
-                    .arg(x).arg(y).arg(a.pixel(x, y), 8, 16, QLatin1Char('0')).arg(b.pixel(x, y), 8, 16, QLatin1Char('0'));
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16, QLatin1Char('0'))
+                    .arg(b.pixel(x, y), 8, 16, QLatin1Char('0'));
     return QString();
 }
 
@@ -64,7 +71,8 @@ private slots:
             }
         QVERIFY2(count >= 10, "the program's pictures are not linked in");
         for (const char* name : {"toolbar-ext-h-16", "toolbar-ext-h-rtl-32", "toolbar-ext-v-10"}) {
-            const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(name));
+            const QString file =
+                QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(name));
             QTest::newRow(name) << file;
         }
     }
@@ -88,7 +96,8 @@ private slots:
         QTest::newRow("RGBA, 16 bits") << Gradient(QImage::Format_RGBA64);
         QTest::newRow("grey, 8 bits") << Gradient(QImage::Format_Grayscale8);
         QTest::newRow("grey, 16 bits") << Gradient(QImage::Format_Grayscale16);
-        QTest::newRow("palette with alpha") << Gradient(QImage::Format_ARGB32).convertToFormat(QImage::Format_Indexed8);
+        QTest::newRow("palette with alpha")
+            << Gradient(QImage::Format_ARGB32).convertToFormat(QImage::Format_Indexed8);
         QTest::newRow("one bit") << Gradient(QImage::Format_RGB32).convertToFormat(QImage::Format_Mono);
     }
     void colourTypes()
@@ -145,8 +154,10 @@ private slots:
         QCOMPARE(lazy.availableSizes(), now.availableSizes());
         for (int size : {16, 24, 48, 128}) {
             QCOMPARE(lazy.actualSize(QSize(size, size)), now.actualSize(QSize(size, size)));
-            const QString difference = Describe(lazy.pixmap(size, size).toImage(), now.pixmap(size, size).toImage());
-            QVERIFY2(difference.isEmpty(), qPrintable(QString::number(size) + QLatin1String(": ") + difference));
+            const QString difference =
+                Describe(lazy.pixmap(size, size).toImage(), now.pixmap(size, size).toImage());
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(QString::number(size) + QLatin1String(": ") + difference));
         }
         QVERIFY(LazyPngIcon({QStringLiteral(":/no/such.png")}).isNull());
     }

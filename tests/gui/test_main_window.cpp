@@ -49,10 +49,11 @@ Q_DECLARE_METATYPE(FieldTexts)
 namespace {
 
 // A 1-0 panel filled so that the calculation succeeds with "15".
-const FieldTexts kGood10{{"ed10_A1_1", "1"}, {"ed10_A1_2", "2"}, {"ed10_V1", "10"},
-                         {"ed10_V2", "20"}, {"ed10_A", "1,5"}};
+const FieldTexts kGood10{
+    {"ed10_A1_1", "1"}, {"ed10_A1_2", "2"}, {"ed10_V1", "10"}, {"ed10_V2", "20"}, {"ed10_A", "1,5"}};
 
-FieldTexts With(FieldTexts base, const FieldTexts& changes) {
+FieldTexts With(FieldTexts base, const FieldTexts& changes)
+{
     for (const auto& [k, v] : changes) base[k] = v;
     return base;
 }
@@ -66,30 +67,38 @@ private:
     std::unique_ptr<TfMain> window;
 
     template <class T = QWidget>
-    T* W(const QString& name) const { return Child<T>(window.get(), name); }
+    T* W(const QString& name) const
+    {
+        return Child<T>(window.get(), name);
+    }
     // A field by object name; its panel is created if it was not yet.
-    QLineEdit* F(const QString& name) const {
+    QLineEdit* F(const QString& name) const
+    {
         QLineEdit* field = window->FieldNamed(name);
         if (!field) qFatal("no field %s", qPrintable(name));
         return field;
     }
     // Every field of every panel, all panels created first.
-    QList<QLineEdit*> AllFields() const {
+    QList<QLineEdit*> AllFields() const
+    {
         for (Scheme s : tarnela::kAllSchemes) window->Panel(s);
         return window->findChildren<QLineEdit*>();
     }
     QAction* A(const QString& name) const { return W<QAction>(name); }
-    QToolButton* ToolButton(const QString& actionName) const {
+    QToolButton* ToolButton(const QString& actionName) const
+    {
         return qobject_cast<QToolButton*>(W<QToolBar>("ToolBar1")->widgetForAction(A(actionName)));
     }
 
-    void Select(Scheme s, bool viaToolbar) {
+    void Select(Scheme s, bool viaToolbar)
+    {
         if (viaToolbar)
             QTest::mouseClick(ToolButton("tbInter" + Key(s)), Qt::LeftButton);
         else
             A("nInter" + Key(s))->trigger();
     }
-    void Fill(const FieldTexts& texts) {
+    void Fill(const FieldTexts& texts)
+    {
         for (const auto& [name, text] : texts) F(name)->setText(Loc(text));
     }
     void Press() { QTest::mouseClick(W<QPushButton>("bInterpolate"), Qt::LeftButton); }
@@ -97,12 +106,11 @@ private:
 
 private slots:
     void initTestCase() { QuietOffscreenPlatform(); }
-    void init() {
-        QVERIFY(OpenMainWindow(window));
-    }
+    void init() { QVERIFY(OpenMainWindow(window)); }
     void cleanup() { CloseMainWindow(window); }
 
-    void startsWithTitleAndScheme22() {
+    void startsWithTitleAndScheme22()
+    {
         QCOMPARE(window->windowTitle(), QStringLiteral("Тарнела"));
         QCOMPARE(window->CurrentScheme(), Scheme::S22);
         QCOMPARE(window->centralWidget()->size(), QSize(420, 284));
@@ -115,7 +123,8 @@ private slots:
         for (QLineEdit* e : AllFields()) QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
     }
 
-    void panelsAreCreatedWhenFirstNeeded() {
+    void panelsAreCreatedWhenFirstNeeded()
+    {
         // At start only the panel on show exists; a panel asked for by code
         // is created hidden and changes nothing the user sees.
         for (Scheme s : tarnela::kAllSchemes)
@@ -138,7 +147,8 @@ private slots:
         QCOMPARE(b3->text(), QStringLiteral("4"));
     }
 
-    void schemeGeometry_data() {
+    void schemeGeometry_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         QTest::addColumn<bool>("viaToolbar");
         QTest::addColumn<QSize>("client");
@@ -161,9 +171,11 @@ private slots:
         for (bool viaToolbar : {false, true})
             for (const auto& r : rows)
                 QTest::addRow("%s %s", qPrintable(Key(r.s)), viaToolbar ? "toolbar" : "menu")
-                    << r.s << viaToolbar << r.outer - QSize(ml::kFrameWidth, ml::kFrameHeight) << r.button << r.panel;
+                    << r.s << viaToolbar << r.outer - QSize(ml::kFrameWidth, ml::kFrameHeight) << r.button
+                    << r.panel;
     }
-    void schemeGeometry() {
+    void schemeGeometry()
+    {
         QFETCH(Scheme, scheme);
         QFETCH(bool, viaToolbar);
         QFETCH(QSize, client);
@@ -194,20 +206,23 @@ private slots:
                      qPrintable(e->objectName()));
     }
 
-    void switchingKeepsEveryField() {
+    void switchingKeepsEveryField()
+    {
         // A distinct text in every field but the mirrors, which follow their twins.
         std::map<QString, QString> expected;
         int n = 0;
         for (QLineEdit* e : AllFields()) {
             const QString name = e->objectName();
-            if (name.endsWith("_A3") || name.endsWith("_A4") || name.endsWith("_B3") || name.endsWith("_B4")) continue;
+            if (name.endsWith("_A3") || name.endsWith("_A4") || name.endsWith("_B3") || name.endsWith("_B4"))
+                continue;
             e->setText(QString::number(++n));
         }
         for (QLineEdit* e : AllFields()) expected[e->objectName()] = e->text();
         F("ed22_V")->setText("result");
         expected["ed22_V"] = "result";
 
-        const Scheme route[] = {Scheme::S10, Scheme::S22, Scheme::S11, Scheme::S20, Scheme::S20, Scheme::S21, Scheme::S22};
+        const Scheme route[] = {Scheme::S10, Scheme::S22, Scheme::S11, Scheme::S20,
+                                Scheme::S20, Scheme::S21, Scheme::S22};
         bool viaToolbar = false;
         for (Scheme s : route) {
             Select(s, viaToolbar = !viaToolbar);
@@ -216,21 +231,25 @@ private slots:
         QCOMPARE(window->centralWidget()->size(), QSize(420, 284));
     }
 
-    void tabOrderFollowsTheReadingOrder_data() {
+    void tabOrderFollowsTheReadingOrder_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         for (Scheme s : tarnela::kAllSchemes) QTest::newRow(qPrintable(Key(s))) << s;
     }
-    void tabOrderFollowsTheReadingOrder() {
+    void tabOrderFollowsTheReadingOrder()
+    {
         // Nodes, table values, queries; mirrors and the result are skipped.
         QFETCH(Scheme, scheme);
         Select(scheme, false);
         const auto& def = tarnela::GetScheme(scheme);
-        QLineEdit* first = F(Prefix(scheme) + QString::fromUtf8(def.operands.front().data(), def.operands.front().size()));
+        QLineEdit* first =
+            F(Prefix(scheme) + QString::fromUtf8(def.operands.front().data(), def.operands.front().size()));
         first->setFocus();
         QCOMPARE(QApplication::focusWidget(), first);
         for (std::size_t i = 1; i < def.operands.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            const QString want = Prefix(scheme) + QString::fromUtf8(def.operands[i].data(), def.operands[i].size());
+            const QString want =
+                Prefix(scheme) + QString::fromUtf8(def.operands[i].data(), def.operands[i].size());
             QCOMPARE(QApplication::focusWidget()->objectName(), want);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -239,11 +258,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), first);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        const QString last = Prefix(scheme) + QString::fromUtf8(def.operands.back().data(), def.operands.back().size());
+        const QString last =
+            Prefix(scheme) + QString::fromUtf8(def.operands.back().data(), def.operands.back().size());
         QCOMPARE(QApplication::focusWidget()->objectName(), last);
     }
 
-    void fieldsAreColouredByRole() {
+    void fieldsAreColouredByRole()
+    {
         // By the name: the outer arguments' nodes and queries (AA…, BB…)
         // blue-grey, every other argument field yellow (repeated nodes too),
         // the result grey, table values on the style's own background.
@@ -265,7 +286,8 @@ private slots:
         }
     }
 
-    void mirrorAndResultFocus() {
+    void mirrorAndResultFocus()
+    {
         // A mirror takes the focus by a click (it is edited that way); the
         // result is read-only and typing into it changes nothing.
         QLineEdit* b3 = F("ed22_B3");
@@ -278,7 +300,8 @@ private slots:
         QCOMPARE(result->text(), QString());
     }
 
-    void mirroring_data() {
+    void mirroring_data()
+    {
         QTest::addColumn<QString>("typedInto");
         QTest::addColumn<QString>("twin");
         const char* pairs[][2] = {{"ed20_B1", "ed20_B3"}, {"ed20_B2", "ed20_B4"}, {"ed21_B1", "ed21_B3"},
@@ -289,7 +312,8 @@ private slots:
             QTest::addRow("%s->%s", p[1], p[0]) << QString(p[1]) << QString(p[0]);
         }
     }
-    void mirroring() {
+    void mirroring()
+    {
         QFETCH(QString, typedInto);
         QFETCH(QString, twin);
         Select(Scheme(typedInto.mid(2, 2) == "20" ? 2 : typedInto.mid(2, 2) == "21" ? 3 : 4), false);
@@ -305,7 +329,8 @@ private slots:
         QCOMPARE(other->text(), QString());
     }
 
-    void keyFilter_data() {
+    void keyFilter_data()
+    {
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("selStart");  // caret, or selection start when selLength > 0
         QTest::addColumn<int>("selLength");
@@ -313,33 +338,56 @@ private slots:
         QTest::addColumn<QString>("after");  // ',' stands for the locale's separator
         QTest::addColumn<int>("caret");
         const QString bs(u'\b');
-        QTest::newRow("digits and point") << "" << 0 << 0 << "12.5" << "12,5" << 4;
-        QTest::newRow("digits and comma") << "" << 0 << 0 << "12,5" << "12,5" << 4;
-        QTest::newRow("leading separator gets 0") << "" << 0 << 0 << "." << "0," << 2;
-        QTest::newRow("separator before a digit") << "5" << 0 << 0 << "," << "0,5" << 2;
-        QTest::newRow("separator over whole selection") << "123" << 0 << 3 << "," << "0," << 2;
-        QTest::newRow("separator over inner selection") << "123" << 1 << 1 << "." << "1,3" << 2;
-        QTest::newRow("second separator") << "1,5" << 1 << 0 << ".," << "1,5" << 1;
-        QTest::newRow("separator over a selected one") << "1,5" << 0 << 3 << ",25" << "0,25" << 4;
-        QTest::newRow("separator beside a selection") << "1,5" << 2 << 1 << "," << "1,5" << 3;
-        QTest::newRow("minus over a selected one") << "-5" << 0 << 2 << "-7" << "-7" << 2;
-        QTest::newRow("minus over the selected sign") << "-5" << 0 << 1 << "-" << "-5" << 1;
-        QTest::newRow("minus beside a selection") << "-5" << 1 << 1 << "-" << "-5" << 2;
-        QTest::newRow("minus anywhere, once") << "12" << 2 << 0 << "--" << "12-" << 3;
-        QTest::newRow("minus in front") << "12" << 0 << 0 << "-" << "-12" << 1;
-        QTest::newRow("letters blanks plus e") << "7" << 1 << 0 << "a +eE" << "7" << 1;
+        QTest::newRow("digits and point") << "" << 0 << 0 << "12.5"
+                                          << "12,5" << 4;
+        QTest::newRow("digits and comma") << "" << 0 << 0 << "12,5"
+                                          << "12,5" << 4;
+        QTest::newRow("leading separator gets 0") << "" << 0 << 0 << "."
+                                                  << "0," << 2;
+        QTest::newRow("separator before a digit") << "5" << 0 << 0 << ","
+                                                  << "0,5" << 2;
+        QTest::newRow("separator over whole selection") << "123" << 0 << 3 << ","
+                                                        << "0," << 2;
+        QTest::newRow("separator over inner selection") << "123" << 1 << 1 << "."
+                                                        << "1,3" << 2;
+        QTest::newRow("second separator") << "1,5" << 1 << 0 << ".,"
+                                          << "1,5" << 1;
+        QTest::newRow("separator over a selected one") << "1,5" << 0 << 3 << ",25"
+                                                       << "0,25" << 4;
+        QTest::newRow("separator beside a selection") << "1,5" << 2 << 1 << ","
+                                                      << "1,5" << 3;
+        QTest::newRow("minus over a selected one") << "-5" << 0 << 2 << "-7"
+                                                   << "-7" << 2;
+        QTest::newRow("minus over the selected sign") << "-5" << 0 << 1 << "-"
+                                                      << "-5" << 1;
+        QTest::newRow("minus beside a selection") << "-5" << 1 << 1 << "-"
+                                                  << "-5" << 2;
+        QTest::newRow("minus anywhere, once") << "12" << 2 << 0 << "--"
+                                              << "12-" << 3;
+        QTest::newRow("minus in front") << "12" << 0 << 0 << "-"
+                                        << "-12" << 1;
+        QTest::newRow("letters blanks plus e") << "7" << 1 << 0 << "a +eE"
+                                               << "7" << 1;
         QTest::newRow("backspace") << "123" << 3 << 0 << bs + bs << "1" << 1;
-        QTest::newRow("delete and arrows pass") << "123" << 3 << 0 << QString(kLeft) + kLeft + kDelete + "9" << "193" << 2;
+        QTest::newRow("delete and arrows pass") << "123" << 3 << 0 << QString(kLeft) + kLeft + kDelete + "9"
+                                                << "193" << 2;
         QTest::newRow("delete removes the selection") << "1,25" << 1 << 2 << QString(kDelete) << "15" << 1;
-        QTest::newRow("delete everything, then type") << "-7,5" << 0 << 0 << QString(kSelectAll) + kDelete + "-3" << "-3" << 2;
+        QTest::newRow("delete everything, then type")
+            << "-7,5" << 0 << 0 << QString(kSelectAll) + kDelete + "-3"
+            << "-3" << 2;
         QTest::newRow("delete at the end does nothing") << "12" << 2 << 0 << QString(kDelete) << "12" << 2;
-        QTest::newRow("home then separator") << "5" << 1 << 0 << QString(kHome) + "." << "0,5" << 2;
-        QTest::newRow("escape") << "12" << 2 << 0 << "\x1b" << "12" << 2;
-        QTest::newRow("ctrl+v as a character pastes") << "12" << 2 << 0 << QString(kCtrlVChar) << "12a b" << 5;
+        QTest::newRow("home then separator") << "5" << 1 << 0 << QString(kHome) + "."
+                                             << "0,5" << 2;
+        QTest::newRow("escape") << "12" << 2 << 0 << "\x1b"
+                                << "12" << 2;
+        QTest::newRow("ctrl+v as a character pastes")
+            << "12" << 2 << 0 << QString(kCtrlVChar) << "12a b" << 5;
         QTest::newRow("ctrl+v as a letter pastes") << "12" << 2 << 0 << QString(kCtrlVPlain) << "12a b" << 5;
-        QTest::newRow("shift+insert pastes unfiltered") << "1" << 1 << 0 << QString(kShiftInsert) << "1a b" << 4;
+        QTest::newRow("shift+insert pastes unfiltered")
+            << "1" << 1 << 0 << QString(kShiftInsert) << "1a b" << 4;
     }
-    void keyFilter() {
+    void keyFilter()
+    {
         QFETCH(QString, before);
         QFETCH(int, selStart);
         QFETCH(int, selLength);
@@ -362,7 +410,8 @@ private slots:
         }
     }
 
-    void editingChords() {
+    void editingChords()
+    {
         // The chords arrive as the X server sends them, with their control
         // characters; each does its command, and typing goes on filtered.
         auto chord = [](QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods, char16_t character) {
@@ -391,11 +440,13 @@ private slots:
         QApplication::clipboard()->setText("1\t2\n3\t4");
         F("ed22_V11")->setFocus();
         chord(F("ed22_V11"), Qt::Key_V, Qt::ControlModifier, 0x16);
-        for (const auto& [name, text] : {std::pair{"ed22_V11", "1"}, {"ed22_V12", "2"}, {"ed22_V21", "3"}, {"ed22_V22", "4"}})
+        for (const auto& [name, text] :
+             {std::pair{"ed22_V11", "1"}, {"ed22_V12", "2"}, {"ed22_V21", "3"}, {"ed22_V22", "4"}})
             QCOMPARE(F(name)->text(), QString::fromLatin1(text));
     }
 
-    void enterInAnyFieldPresses_data() {
+    void enterInAnyFieldPresses_data()
+    {
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("key");
         QTest::newRow("Return in a node") << "ed10_A1_1" << int(Qt::Key_Return);
@@ -403,7 +454,8 @@ private slots:
         QTest::newRow("Return in the query") << "ed10_A" << int(Qt::Key_Return);
         QTest::newRow("keypad Enter in the result") << "ed10_V" << int(Qt::Key_Enter);
     }
-    void enterInAnyFieldPresses() {
+    void enterInAnyFieldPresses()
+    {
         QFETCH(QString, field);
         QFETCH(int, key);
         Select(Scheme::S10, false);
@@ -421,7 +473,8 @@ private slots:
     // "Копировать расчёт" and the result field's tooltip follow the result
     // of the scheme on show: the text tarnela-calc --explain prints for the
     // same field texts, gone with the result.
-    void workedCalculationFollowsTheResult() {
+    void workedCalculationFollowsTheResult()
+    {
         QAction* copy = A("nCopyWorked");
         QCOMPARE(copy->text(), QStringLiteral("Копировать расчёт"));
         QCOMPARE(copy->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
@@ -435,7 +488,8 @@ private slots:
         QVERIFY(copy->isEnabled());
         std::vector<std::string> texts;
         for (std::string_view op : tarnela::GetScheme(Scheme::S10).operands)
-            texts.push_back(F("ed10_" + QString::fromLatin1(op.data(), qsizetype(op.size())))->text().toStdString());
+            texts.push_back(
+                F("ed10_" + QString::fromLatin1(op.data(), qsizetype(op.size())))->text().toStdString());
         const std::vector<std::string_view> views(texts.begin(), texts.end());
         const QString expected = QString::fromStdString(
             tarnela::CalculateExplained(Scheme::S10, views, tarnela::DecimalSeparator()).text);
@@ -462,7 +516,8 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("прежнее"));
     }
 
-    void leavingAFieldShowsItsStart() {
+    void leavingAFieldShowsItsStart()
+    {
         // Typed long, then left by Tab or a click: the caret goes to the
         // start, so that the sign shows.
         QLineEdit* e = F("ed22_AA1");
@@ -487,7 +542,8 @@ private slots:
         QCOMPARE(e->cursorPosition(), 3);
     }
 
-    void f10OpensTheMenu() {
+    void f10OpensTheMenu()
+    {
         F("ed22_V11")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
         QTRY_VERIFY(W<QMenu>("N1")->isVisible());
@@ -497,25 +553,34 @@ private slots:
         QCOMPARE(W<QMenu>("N1")->title(), QStringLiteral("&Сервис"));
     }
 
-    void pasteIsNotFiltered() {
+    void pasteIsNotFiltered()
+    {
         QLineEdit* e = F("ed22_AA1");
         QApplication::clipboard()->setText("abc");
         e->paste();  // what the context menu's Paste does
         QCOMPARE(e->text(), QStringLiteral("abc"));
     }
 
-    void inputMethodCommits_data() {
+    void inputMethodCommits_data()
+    {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("commit");
         QTest::addColumn<QString>("after");  // ',' stands for the locale's separator
         QTest::newRow("dead key letters") << "5" << QString::fromUtf8("é") << "5";
         QTest::newRow("letters among digits") << "" << QString::fromUtf8("2ä3") << "23";
-        QTest::newRow("separator gets its 0") << "" << ".5" << "0,5";
-        QTest::newRow("second separator") << "1,5" << ",7" << "1,57";
-        QTest::newRow("one minus only") << "" << "-1-" << "-1";
+        QTest::newRow("separator gets its 0") << ""
+                                              << ".5"
+                                              << "0,5";
+        QTest::newRow("second separator") << "1,5"
+                                          << ",7"
+                                          << "1,57";
+        QTest::newRow("one minus only") << ""
+                                        << "-1-"
+                                        << "-1";
         QTest::newRow("a character beyond 16 bits") << "4" << QString::fromUtf8("\U0001D7D8") << "4";
     }
-    void inputMethodCommits() {
+    void inputMethodCommits()
+    {
         QFETCH(QString, before);
         QFETCH(QString, commit);
         QFETCH(QString, after);
@@ -532,7 +597,8 @@ private slots:
         QCOMPARE(e->text(), Loc(after));
     }
 
-    void contextMenu() {
+    void contextMenu()
+    {
         // The menu a right click opens: Qt's edit commands in Russian, in the
         // window's font, with no shortcut the filtered fields would discard.
         QLineEdit* e = F("ed22_BB1");
@@ -553,7 +619,8 @@ private slots:
         QCOMPARE(menu->font(), window->font());
         // Paste through it is not filtered.
         QApplication::clipboard()->setText("7a");
-        for (const char* name : {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"})
+        for (const char* name :
+             {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"})
             QVERIFY2(menu->findChild<QAction*>(QLatin1String(name)), name);
         QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
         QCOMPARE(QString(paste->text()).remove(u'&'), QStringLiteral("Вставить"));
@@ -562,14 +629,16 @@ private slots:
         QCOMPARE(e->text(), QStringLiteral("7a"));
     }
 
-    void dropDownMenusUseTheWindowFont() {
+    void dropDownMenusUseTheWindowFont()
+    {
         for (QMenu* menu : {W<QMenu>("N1"), W<QMenu>("N2")}) {
             QCOMPARE(menu->font(), window->font());
             QCOMPARE(menu->font(), window->menuBar()->font());
         }
     }
 
-    void inputProblems_data() {
+    void inputProblems_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         QTest::addColumn<FieldTexts>("fields");
         QTest::addColumn<QString>("message");
@@ -579,27 +648,34 @@ private slots:
         const QString zeroRange = ProblemText(tarnela::InputProblem::ZeroRange);
         const QString outside = ProblemText(tarnela::InputProblem::OutOfRange);
         QTest::newRow("empty") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", ""}}) << empty << "ed10_A1_1";
-        QTest::newRow("blanks are no number") << Scheme::S10 << With(kGood10, {{"ed10_V2", "  "}}) << notNumber << "ed10_V2";
-        QTest::newRow("pasted letters") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "abc"}}) << notNumber << "ed10_A1_1";
-        QTest::newRow("lone minus") << Scheme::S10 << With(kGood10, {{"ed10_A", "-"}}) << notNumber << "ed10_A";
-        QTest::newRow("zero range") << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "1"}, {"ed10_A1_2", "1,0005"}})
+        QTest::newRow("blanks are no number")
+            << Scheme::S10 << With(kGood10, {{"ed10_V2", "  "}}) << notNumber << "ed10_V2";
+        QTest::newRow("pasted letters")
+            << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "abc"}}) << notNumber << "ed10_A1_1";
+        QTest::newRow("lone minus") << Scheme::S10 << With(kGood10, {{"ed10_A", "-"}}) << notNumber
+                                    << "ed10_A";
+        QTest::newRow("zero range") << Scheme::S10
+                                    << With(kGood10, {{"ed10_A1_1", "1"}, {"ed10_A1_2", "1,0005"}})
                                     << zeroRange << "ed10_A1_1";
-        QTest::newRow("beyond the range") << Scheme::S10 << With(kGood10, {{"ed10_A", "2,0011"}}) << outside << "ed10_A";
+        QTest::newRow("beyond the range")
+            << Scheme::S10 << With(kGood10, {{"ed10_A", "2,0011"}}) << outside << "ed10_A";
         QTest::newRow("beyond, nodes reversed")
-            << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "2"}, {"ed10_A1_2", "1"}, {"ed10_A", "2,0011"}}) << outside
-            << "ed10_A";
+            << Scheme::S10 << With(kGood10, {{"ed10_A1_1", "2"}, {"ed10_A1_2", "1"}, {"ed10_A", "2,0011"}})
+            << outside << "ed10_A";
         FieldTexts s22;
         for (const char* n : {"AA1", "AA2", "A1", "A2", "BB1", "BB2", "B1", "B2", "AA", "A", "BB", "B"})
             s22[QString("ed22_") + n] = "1";
         s22["ed22_AA2"] = "1";  // a zero range, but an empty table value comes first
-        QTest::newRow("every field read before any range")
-            << Scheme::S22 << s22 << empty << "ed22_V11";
-        FieldTexts s21{{"ed21_A1", "0"}, {"ed21_A2", "1"}, {"ed21_BB1", "0"}, {"ed21_BB2", "1"},
-                       {"ed21_B1", "0"}, {"ed21_B2", "1"}, {"ed21_A", "0,5"}, {"ed21_BB", "-3"}, {"ed21_B", "0,5"}};
-        for (const char* n : {"V11", "V12", "V13", "V14", "V21", "V22", "V23", "V24"}) s21[QString("ed21_") + n] = "1";
+        QTest::newRow("every field read before any range") << Scheme::S22 << s22 << empty << "ed22_V11";
+        FieldTexts s21{{"ed21_A1", "0"},  {"ed21_A2", "1"},  {"ed21_BB1", "0"},
+                       {"ed21_BB2", "1"}, {"ed21_B1", "0"},  {"ed21_B2", "1"},
+                       {"ed21_A", "0,5"}, {"ed21_BB", "-3"}, {"ed21_B", "0,5"}};
+        for (const char* n : {"V11", "V12", "V13", "V14", "V21", "V22", "V23", "V24"})
+            s21[QString("ed21_") + n] = "1";
         QTest::newRow("outer query beyond") << Scheme::S21 << s21 << outside << "ed21_BB";
     }
-    void inputProblems() {
+    void inputProblems()
+    {
         QFETCH(Scheme, scheme);
         QFETCH(FieldTexts, fields);
         QFETCH(QString, message);
@@ -624,25 +700,30 @@ private slots:
         QCOMPARE(F(focus)->text(), QStringLiteral("7"));
     }
 
-    void results_data() {
+    void results_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         QTest::addColumn<FieldTexts>("fields");
         QTest::addColumn<QString>("result");
         QTest::newRow("1-0") << Scheme::S10 << kGood10 << "15";
-        QTest::newRow("1-0 extrapolates a little") << Scheme::S10 << With(kGood10, {{"ed10_A", "2,0009"}}) << "20,01";
+        QTest::newRow("1-0 extrapolates a little")
+            << Scheme::S10 << With(kGood10, {{"ed10_A", "2,0009"}}) << "20,01";
         QTest::newRow("1-1") << Scheme::S11
-                             << FieldTexts{{"ed11_A1", "0"}, {"ed11_A2", "10"}, {"ed11_B1", "100"}, {"ed11_B2", "200"},
-                                           {"ed11_V11", "1"}, {"ed11_V12", "2"}, {"ed11_V21", "3"}, {"ed11_V22", "4"},
-                                           {"ed11_A", "5"}, {"ed11_B", "150"}}
+                             << FieldTexts{{"ed11_A1", "0"},   {"ed11_A2", "10"}, {"ed11_B1", "100"},
+                                           {"ed11_B2", "200"}, {"ed11_V11", "1"}, {"ed11_V12", "2"},
+                                           {"ed11_V21", "3"},  {"ed11_V22", "4"}, {"ed11_A", "5"},
+                                           {"ed11_B", "150"}}
                              << "2,5";
         FieldTexts s22{{"ed22_AA1", "0"}, {"ed22_AA2", "10"}, {"ed22_A1", "0"}, {"ed22_A2", "10"},
                        {"ed22_BB1", "0"}, {"ed22_BB2", "10"}, {"ed22_B1", "0"}, {"ed22_B2", "10"},
-                       {"ed22_AA", "5"}, {"ed22_A", "5"}, {"ed22_BB", "5"}, {"ed22_B", "5"}};
+                       {"ed22_AA", "5"},  {"ed22_A", "5"},    {"ed22_BB", "5"}, {"ed22_B", "5"}};
         for (int i = 1; i <= 4; ++i)
-            for (int j = 1; j <= 4; ++j) s22[QString("ed22_V%1%2").arg(i).arg(j)] = QString::number(10 * i + j);
+            for (int j = 1; j <= 4; ++j)
+                s22[QString("ed22_V%1%2").arg(i).arg(j)] = QString::number(10 * i + j);
         QTest::newRow("2-2") << Scheme::S22 << s22 << "27,5";
     }
-    void results() {
+    void results()
+    {
         QFETCH(Scheme, scheme);
         QFETCH(FieldTexts, fields);
         QFETCH(QString, result);
@@ -660,17 +741,25 @@ private slots:
         QCOMPARE(window->StatusText(), QString());
     }
 
-    void longTextsShownFromTheirStart_data() {
+    void longTextsShownFromTheirStart_data()
+    {
         QTest::addColumn<FieldTexts>("fields");
         QTest::addColumn<QString>("result");
-        QTest::newRow("large negative")
-            << FieldTexts{{"ed10_A1_1", "0"}, {"ed10_A1_2", "1"}, {"ed10_V1", "0"}, {"ed10_V2", "-12345678"}, {"ed10_A", "1"}}
-            << "-1,234568E7";
-        QTest::newRow("small negative")
-            << FieldTexts{{"ed10_A1_1", "0"}, {"ed10_A1_2", "2"}, {"ed10_V1", "-1"}, {"ed10_V2", "1"}, {"ed10_A", "0,9999877"}}
-            << "-1,23E-005";
+        QTest::newRow("large negative") << FieldTexts{{"ed10_A1_1", "0"},
+                                                      {"ed10_A1_2", "1"},
+                                                      {"ed10_V1", "0"},
+                                                      {"ed10_V2", "-12345678"},
+                                                      {"ed10_A", "1"}}
+                                        << "-1,234568E7";
+        QTest::newRow("small negative") << FieldTexts{{"ed10_A1_1", "0"},
+                                                      {"ed10_A1_2", "2"},
+                                                      {"ed10_V1", "-1"},
+                                                      {"ed10_V2", "1"},
+                                                      {"ed10_A", "0,9999877"}}
+                                        << "-1,23E-005";
     }
-    void longTextsShownFromTheirStart() {
+    void longTextsShownFromTheirStart()
+    {
         // The caret left at the end would scroll the 50-pixel field so that
         // the sign and the first digits are hidden.
         QFETCH(FieldTexts, fields);
@@ -705,19 +794,36 @@ private slots:
         QCOMPARE(field->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(edge), minus.copy(edge));
     }
 
-    void resultsShownWhole_data() {
+    void resultsShownWhole_data()
+    {
         QTest::addColumn<QString>("v1");
         QTest::addColumn<QString>("v2");
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("normalFont");  // fits at the window's font
-        QTest::newRow("largest") << "-340282300000000000000000000000000000000" << "0" << "0" << "-3,402823E38" << false;
-        QTest::newRow("billions") << "0" << "-1234568000" << "2" << "-1,234568E9" << false;
-        QTest::newRow("small") << "-1" << "1" << "0,9999877" << "-1,23E-005" << false;
-        QTest::newRow("fixed band") << "0" << "-12346" << "2" << "-12346" << true;
-        QTest::newRow("short") << "10" << "20" << "1" << "15" << true;
+        QTest::newRow("largest") << "-340282300000000000000000000000000000000"
+                                 << "0"
+                                 << "0"
+                                 << "-3,402823E38" << false;
+        QTest::newRow("billions") << "0"
+                                  << "-1234568000"
+                                  << "2"
+                                  << "-1,234568E9" << false;
+        QTest::newRow("small") << "-1"
+                               << "1"
+                               << "0,9999877"
+                               << "-1,23E-005" << false;
+        QTest::newRow("fixed band") << "0"
+                                    << "-12346"
+                                    << "2"
+                                    << "-12346" << true;
+        QTest::newRow("short") << "10"
+                               << "20"
+                               << "1"
+                               << "15" << true;
     }
-    void resultsShownWhole() {
+    void resultsShownWhole()
+    {
         // A result wider than the field is drawn in a smaller font, whole and
         // centred; one that fits keeps the window's font.
         QFETCH(QString, v1);
@@ -732,11 +838,14 @@ private slots:
         QCOMPARE(field->text(), Loc(result));
         QCOMPARE(field->size(), QSize(50, 21));
         const QFontInfo shown(field->font());
-        QVERIFY2(shown.pixelSize() >= tarnela::kSmallestFittedPixelSize, qPrintable(QString::number(shown.pixelSize())));
+        QVERIFY2(shown.pixelSize() >= tarnela::kSmallestFittedPixelSize,
+                 qPrintable(QString::number(shown.pixelSize())));
         QCOMPARE(field->font() == window->font(), normalFont);
         // The text's advance fits inside the frame and the field's margin.
         QVERIFY2(QFontMetrics(field->font()).horizontalAdvance(field->text()) <= field->width() - 6,
-                 qPrintable(QStringLiteral("%1 px at %2 px").arg(QFontMetrics(field->font()).horizontalAdvance(field->text())).arg(shown.pixelSize())));
+                 qPrintable(QStringLiteral("%1 px at %2 px")
+                                .arg(QFontMetrics(field->font()).horizontalAdvance(field->text()))
+                                .arg(shown.pixelSize())));
 
         // Drawn, it has the same ink as in a field wide enough for any text:
         // nothing is cut off at either end.
@@ -757,7 +866,8 @@ private slots:
         wide.setReadOnly(true);
         wide.resize(300, field->height());
         wide.setText(field->text());
-        const auto [wideFirst, wideLast] = inkColumns(wide.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        const auto [wideFirst, wideLast] =
+            inkColumns(wide.grab().toImage().convertToFormat(QImage::Format_RGB32));
         const auto [first, last] = inkColumns(field->grab().toImage().convertToFormat(QImage::Format_RGB32));
         QVERIFY(wideFirst > 0 && first > 0);
         QCOMPARE(last - first, wideLast - wideFirst);
@@ -769,7 +879,8 @@ private slots:
         QCOMPARE(field->font(), window->font());
     }
 
-    void mirroredTextShownFromItsStart() {
+    void mirroredTextShownFromItsStart()
+    {
         // A twin filled by its mirror starts at its beginning too.
         F("ed22_B1")->setFocus();
         Type(F("ed22_B1"), "-1234567890123,5");
@@ -777,7 +888,8 @@ private slots:
         QCOMPARE(F("ed22_B3")->cursorPosition(), 0);
     }
 
-    void switchingParksTheFocus_data() {
+    void switchingParksTheFocus_data()
+    {
         QTest::addColumn<Scheme>("from");
         QTest::addColumn<Scheme>("to");
         QTest::addColumn<bool>("viaToolbar");
@@ -789,7 +901,8 @@ private slots:
                                       viaToolbar ? "toolbar" : "menu")
                             << from << to << viaToolbar;
     }
-    void switchingParksTheFocus() {
+    void switchingParksTheFocus()
+    {
         // With the focus in a field of the panel being hidden, a switch and a
         // keystroke change no field of any panel: the focus is on the window.
         QFETCH(Scheme, from);
@@ -798,7 +911,8 @@ private slots:
         Select(from, viaToolbar);
         for (QLineEdit* e : AllFields()) e->setText("123");
         const auto& def = tarnela::GetScheme(from);
-        QLineEdit* focused = F(Prefix(from) + QString::fromUtf8(def.operands.front().data(), def.operands.front().size()));
+        QLineEdit* focused =
+            F(Prefix(from) + QString::fromUtf8(def.operands.front().data(), def.operands.front().size()));
         QTest::mouseClick(focused, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), focused);
         Select(to, viaToolbar);
@@ -810,13 +924,15 @@ private slots:
         QVERIFY(QApplication::focusWidget() != window.get());
     }
 
-    void keyboardPressesTheButton_data() {
+    void keyboardPressesTheButton_data()
+    {
         QTest::addColumn<Qt::Key>("key");
         QTest::newRow("Return") << Qt::Key_Return;
         QTest::newRow("Enter") << Qt::Key_Enter;
         QTest::newRow("Space") << Qt::Key_Space;
     }
-    void keyboardPressesTheButton() {
+    void keyboardPressesTheButton()
+    {
         QFETCH(Qt::Key, key);
         Select(Scheme::S10, false);
         Fill(kGood10);
@@ -827,7 +943,8 @@ private slots:
         QCOMPARE(F("ed10_V")->text(), QStringLiteral("15"));
     }
 
-    void messageSurvivesSwitchAndHover() {
+    void messageSurvivesSwitchAndHover()
+    {
         Select(Scheme::S10, false);
         Fill(With(kGood10, {{"ed10_V1", ""}}));
         Press();
@@ -868,14 +985,16 @@ private slots:
         QCOMPARE(bar->currentMessage(), QString());
     }
 
-    void toolbarButtonsShowNoTooltip() {
+    void toolbarButtonsShowNoTooltip()
+    {
         // Qt would show a button's action text ("Тарнела 1-0") as its tooltip
         // once the pointer rests on it; the toolbar has no hints. Each button
         // is hovered until Qt asks it for its tooltip, and none appears. The
         // same hover over a widget given a hint shows that hint.
         struct TooltipRequests : QObject {
             int count = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
+            bool eventFilter(QObject*, QEvent* event) override
+            {
                 if (event->type() == QEvent::ToolTip) ++count;
                 return false;
             }
@@ -909,7 +1028,8 @@ private slots:
         QVERIFY(buttons >= 6);  // every scheme, the table and About
     }
 
-    void faultShowsMessageBoxAndWindowGoesOn() {
+    void faultShowsMessageBoxAndWindowGoesOn()
+    {
         Select(Scheme::S10, false);
         Fill(kGood10);
         Press();
@@ -935,16 +1055,19 @@ private slots:
         QCOMPARE(window->StatusText(), QString());
     }
 
-    void applicationErrorDisplay_data() {
+    void applicationErrorDisplay_data()
+    {
         QTest::addColumn<Thrown>("kind");
         QTest::addColumn<bool>("boxShown");
         QTest::addColumn<QString>("text");
         QTest::newRow("abort is silent") << Thrown::Abort << false << "";
-        QTest::newRow("own error") << Thrown::OwnError << true << "Деление на ноль при вычислении с плавающей точкой.";
+        QTest::newRow("own error") << Thrown::OwnError << true
+                                   << "Деление на ноль при вычислении с плавающей точкой.";
         QTest::newRow("standard error") << Thrown::StandardError << true << "boom";
         QTest::newRow("anything else") << Thrown::Other << true << "";
     }
-    void applicationErrorDisplay() {
+    void applicationErrorDisplay()
+    {
         QFETCH(Thrown, kind);
         QFETCH(bool, boxShown);
         QFETCH(QString, text);
@@ -973,12 +1096,14 @@ private slots:
         QVERIFY(window->isVisible());
     }
 
-    void quitting_data() {
+    void quitting_data()
+    {
         QTest::addColumn<bool>("viaMenu");
         QTest::newRow("Выход") << true;
         QTest::newRow("closing the window") << false;
     }
-    void quitting() {
+    void quitting()
+    {
         QFETCH(bool, viaMenu);
         QTimer::singleShot(0, this, [&] {
             if (viaMenu)
@@ -987,13 +1112,19 @@ private slots:
                 window->close();
         });
         bool timedOut = false;
-        QTimer::singleShot(10000, this, [&] { timedOut = true; QApplication::exit(1); });
+        QTimer::singleShot(10000, this, [&] {
+            timedOut = true;
+            QApplication::exit(1);
+        });
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!timedOut);
     }
 
-    void accessibility() {
-        auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    void accessibility()
+    {
+        auto name = [](QWidget* w) {
+            return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+        };
         auto description = [](QWidget* w) {
             return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
         };
@@ -1030,7 +1161,8 @@ private slots:
         QCOMPARE(name(StatusLabel()), ProblemText(tarnela::InputProblem::Empty));
     }
 
-    void textsFitAndReadable() {
+    void textsFitAndReadable()
+    {
         // Captions and cue texts are not clipped, and every field's text
         // stands out from its background.
         auto luminance = [](QColor c) {
@@ -1040,10 +1172,12 @@ private slots:
         for (QLineEdit* e : AllFields()) {
             const QFontMetrics fm = e->fontMetrics();
             QVERIFY2(fm.height() <= e->height() - 4, qPrintable(e->objectName()));
-            QVERIFY2(fm.horizontalAdvance(e->placeholderText()) <= e->width() - 8, qPrintable(e->objectName()));
+            QVERIFY2(fm.horizontalAdvance(e->placeholderText()) <= e->width() - 8,
+                     qPrintable(e->objectName()));
             // Results of every band but the scientific one, at their widest.
             for (const char* text : {"-12346", "-1234,6", "-123,5", "-1,23", "0,00123"})
-                QVERIFY2(fm.horizontalAdvance(Loc(text)) <= e->width() - 6, qPrintable(e->objectName() + ": " + text));
+                QVERIFY2(fm.horizontalAdvance(Loc(text)) <= e->width() - 6,
+                         qPrintable(e->objectName() + ": " + text));
             const double a = luminance(e->palette().color(QPalette::Base));
             const double b = luminance(e->palette().color(QPalette::Text));
             QVERIFY2((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 7.0, qPrintable(e->objectName()));
@@ -1056,14 +1190,15 @@ private slots:
         const QColor roles[] = {base("ed22_AA1"), base("ed22_A1"), base("ed22_V11"), base("ed22_V")};
         for (std::size_t i = 0; i < std::size(roles); ++i)
             for (std::size_t j = i + 1; j < std::size(roles); ++j) QVERIFY(roles[i] != roles[j]);
-        for (auto [name, role] : {std::pair{"ed21_BB", 0}, {"ed10_A1_1", 1}, {"ed20_B3", 1}, {"ed11_V21", 2},
-                                  {"ed10_V", 3}})
+        for (auto [name, role] :
+             {std::pair{"ed21_BB", 0}, {"ed10_A1_1", 1}, {"ed20_B3", 1}, {"ed11_V21", 2}, {"ed10_V", 3}})
             QCOMPARE(base(name), roles[role]);
         QCOMPARE(window->font().pixelSize(), ml::kFontPixelSize);
     }
 };
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     tarnela::TApplication application(argv[0]);
     application.Initialize();
     application.SetTitle(QStringLiteral("Тарнела"));

@@ -78,7 +78,8 @@ const std::array<std::pair<const char*, const char*>, 8> kMirrors{{{"ed20_B1", "
                                                                    {"ed22_B1", "ed22_B3"},
                                                                    {"ed22_B2", "ed22_B4"}}};
 
-QString TwinOf(const QString& field) {
+QString TwinOf(const QString& field)
+{
     for (const auto& [a, b] : kMirrors) {
         if (field == QLatin1String(a)) return QString::fromLatin1(b);
         if (field == QLatin1String(b)) return QString::fromLatin1(a);
@@ -96,24 +97,35 @@ struct Stroke {
     QString text;
 };
 
-Stroke Char(QChar c) {
+Stroke Char(QChar c)
+{
     const char16_t u = c.unicode();
     Qt::KeyboardModifiers mods = Qt::NoModifier;
     Qt::Key key;
-    if (u >= u'0' && u <= u'9') key = Qt::Key(Qt::Key_0 + (u - u'0'));
-    else if (u >= u'a' && u <= u'z') key = Qt::Key(Qt::Key_A + (u - u'a'));
-    else if (u >= u'A' && u <= u'Z') key = Qt::Key(Qt::Key_A + (u - u'A')), mods = Qt::ShiftModifier;
-    else if (u == u',') key = Qt::Key_Comma;
-    else if (u == u'.') key = Qt::Key_Period;
-    else if (u == u'-') key = Qt::Key_Minus;
-    else if (u == u'+') key = Qt::Key_Plus, mods = Qt::ShiftModifier;
-    else if (u == u' ') key = Qt::Key_Space;
-    else key = Qt::Key(c.toUpper().unicode());  // a Cyrillic letter: Qt's key is its capital
+    if (u >= u'0' && u <= u'9')
+        key = Qt::Key(Qt::Key_0 + (u - u'0'));
+    else if (u >= u'a' && u <= u'z')
+        key = Qt::Key(Qt::Key_A + (u - u'a'));
+    else if (u >= u'A' && u <= u'Z')
+        key = Qt::Key(Qt::Key_A + (u - u'A')), mods = Qt::ShiftModifier;
+    else if (u == u',')
+        key = Qt::Key_Comma;
+    else if (u == u'.')
+        key = Qt::Key_Period;
+    else if (u == u'-')
+        key = Qt::Key_Minus;
+    else if (u == u'+')
+        key = Qt::Key_Plus, mods = Qt::ShiftModifier;
+    else if (u == u' ')
+        key = Qt::Key_Space;
+    else
+        key = Qt::Key(c.toUpper().unicode());  // a Cyrillic letter: Qt's key is its capital
     return {key, mods, QString(c)};
 }
 
 // Every kind of key the monkey presses, as the X server reports it.
-std::vector<Stroke> AllStrokes() {
+std::vector<Stroke> AllStrokes()
+{
     std::vector<Stroke> keys;
     for (QChar c : QStringLiteral("0123456789,.-+eEaxz ю б ф я"))  // б and ю sit on the comma and point keys
         keys.push_back(Char(c));
@@ -143,19 +155,26 @@ std::vector<Stroke> AllStrokes() {
 
 // The characters that typing can put into a field: digits, one minus sign and
 // one decimal separator. Anything else came through a paste.
-bool Typeable(const QString& text, QChar separator) {
+bool Typeable(const QString& text, QChar separator)
+{
     int minus = 0, separators = 0;
     for (QChar c : text) {
-        if (c == u'-') ++minus;
-        else if (c == separator) ++separators;
-        else if (c < u'0' || c > u'9') return false;
+        if (c == u'-')
+            ++minus;
+        else if (c == separator)
+            ++separators;
+        else if (c < u'0' || c > u'9')
+            return false;
     }
     return minus <= 1 && separators <= 1;
 }
 
-QString Shorten(const QString& text) {
+QString Shorten(const QString& text)
+{
     QString s = text.size() > 40 ? text.left(40) + QStringLiteral("…(%1)").arg(text.size()) : text;
-    s.replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t")).replace(u'\r', QStringLiteral("\\r"));
+    s.replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\t', QStringLiteral("\\t"))
+        .replace(u'\r', QStringLiteral("\\r"));
     return u'"' + s + u'"';
 }
 
@@ -172,7 +191,8 @@ class Monkey : public QObject {
     Q_OBJECT
 
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         // Every modal window is closed from inside its own event loop, the
         // way a user would: its button, Return, Escape or the title bar.
         if (event->type() == QEvent::Show) {
@@ -216,9 +236,13 @@ private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
     template <class T>
-    const T& PickOf(const std::vector<T>& v) { return v[std::size_t(Pick(int(v.size())))]; }
+    const T& PickOf(const std::vector<T>& v)
+    {
+        return v[std::size_t(Pick(int(v.size())))];
+    }
 
-    void CloseModal(QDialog* dialog) {
+    void CloseModal(QDialog* dialog)
+    {
         SeenModal seen;
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.messageBox = true;
@@ -230,13 +254,16 @@ private:
         }
         modals.push_back(seen);
         // Keys go to the dialog whether or not the platform has activated it yet.
-        if (!QTest::qWaitForWindowActive(dialog, 5000)) recent.push_back(QStringLiteral("   (modal window not active)"));
+        if (!QTest::qWaitForWindowActive(dialog, 5000))
+            recent.push_back(QStringLiteral("   (modal window not active)"));
         QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
         QString how;
         switch (Pick(4)) {
         case 0: {
-            QPushButton* ok = seen.messageBox ? qobject_cast<QPushButton*>(static_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok))
-                                              : dialog->findChild<QPushButton*>(QStringLiteral("bOK"));
+            QPushButton* ok =
+                seen.messageBox
+                    ? qobject_cast<QPushButton*>(static_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok))
+                    : dialog->findChild<QPushButton*>(QStringLiteral("bOK"));
             if (!ok) {
                 modalFaults << "no OK button in " + dialog->windowTitle();
                 break;
@@ -267,27 +294,32 @@ private:
 
     // --- the window, found by names -------------------------------------
 
-    std::vector<Scheme> VisiblePanels() const {
+    std::vector<Scheme> VisiblePanels() const
+    {
         std::vector<Scheme> shown;
         for (Scheme s : tarnela::kAllSchemes)
-            if (auto* panel = fMain->findChild<QWidget*>("Inter" + Key(s)); panel && panel->isVisible()) shown.push_back(s);
+            if (auto* panel = fMain->findChild<QWidget*>("Inter" + Key(s)); panel && panel->isVisible())
+                shown.push_back(s);
         return shown;
     }
     QWidget* Panel(Scheme s) const { return fMain->findChild<QWidget*>("Inter" + Key(s)); }
     Scheme Current() const { return VisiblePanels().front(); }
-    QLineEdit* Field(Scheme s, std::string_view operand) const {
+    QLineEdit* Field(Scheme s, std::string_view operand) const
+    {
         QWidget* panel = Panel(s);
         const QString name = guitest::Prefix(s) + FromView(operand);
         return panel ? panel->findChild<QLineEdit*>(name) : nullptr;
     }
-    std::vector<QLineEdit*> PanelFields(Scheme s) const {
+    std::vector<QLineEdit*> PanelFields(Scheme s) const
+    {
         QWidget* panel = Panel(s);
         if (!panel) return {};
         const QList<QLineEdit*> fields = panel->findChildren<QLineEdit*>();
         return {fields.begin(), fields.end()};
     }
     // Every field of every panel that exists now.
-    std::map<QString, QLineEdit*> AllFields() const {
+    std::map<QString, QLineEdit*> AllFields() const
+    {
         std::map<QString, QLineEdit*> all;
         for (Scheme s : tarnela::kAllSchemes)
             for (QLineEdit* e : PanelFields(s)) all[e->objectName()] = e;
@@ -298,7 +330,8 @@ private:
     // --- steps ------------------------------------------------------------
 
     // One key to whatever has the keyboard focus, as the X server delivers it.
-    QString KeyStep(const Stroke& k, std::set<QString>& mayChange) {
+    QString KeyStep(const Stroke& k, std::set<QString>& mayChange)
+    {
         QWidget* target = QApplication::focusWidget();
         if (!target) target = fMain;
         if (auto* e = qobject_cast<QLineEdit*>(target)) {
@@ -322,7 +355,8 @@ private:
             .arg(Shorten(k.text), target->objectName());
     }
 
-    QString ClickStep() {
+    QString ClickStep()
+    {
         std::vector<QLineEdit*> fields = PanelFields(Current());
         // The mirrored pairs are few among many fields: they get extra visits.
         std::vector<QLineEdit*> mirrored;
@@ -344,13 +378,41 @@ private:
         }
     }
 
-    QString RandomText() {
-        static const QStringList numberish{
-            "1E39", "-1e39", "1e38", "3,4e38", "-3.4E38", "1e-45", "1e-50", "1E4933", " 12 ", "+5", "5,", ",",
-            "-", "--1", "1,2,3", "1.5", "0x10", "inf", "nan", "NaN", "1 000", "12-", "٣", "１２", "\u2212" "5",
-            "3,40282347e38", "-0", "0,0005", "9999999999999999999999999999999999999999"};
-        static const QString alphabet = QStringLiteral(
-            "0123456789,.-+eE \t\nabcxyzАБВабвёЁжЩ€µ\u00a0\u2212\u200f\u0301\x7f\b") + QString::fromUtf8("😀");
+    QString RandomText()
+    {
+        static const QStringList numberish{"1E39",
+                                           "-1e39",
+                                           "1e38",
+                                           "3,4e38",
+                                           "-3.4E38",
+                                           "1e-45",
+                                           "1e-50",
+                                           "1E4933",
+                                           " 12 ",
+                                           "+5",
+                                           "5,",
+                                           ",",
+                                           "-",
+                                           "--1",
+                                           "1,2,3",
+                                           "1.5",
+                                           "0x10",
+                                           "inf",
+                                           "nan",
+                                           "NaN",
+                                           "1 000",
+                                           "12-",
+                                           "٣",
+                                           "１２",
+                                           "\u2212"
+                                           "5",
+                                           "3,40282347e38",
+                                           "-0",
+                                           "0,0005",
+                                           "9999999999999999999999999999999999999999"};
+        static const QString alphabet =
+            QStringLiteral("0123456789,.-+eE \t\nabcxyzАБВабвёЁжЩ€µ\u00a0\u2212\u200f\u0301\x7f\b") +
+            QString::fromUtf8("😀");
         switch (Pick(7)) {
         case 0: return PickOf(std::vector<QString>(numberish.begin(), numberish.end()));
         case 6: {  // a small block as a spreadsheet copies it: TABs, line ends, sometimes empty cells
@@ -373,8 +435,9 @@ private:
             while (s.size() < n) s += alphabet.at(Pick(int(alphabet.size())));
             return s;
         }
-        case 3: return QString::number(std::uniform_real_distribution<double>(-1e6, 1e6)(rng), 'f', Pick(5))
-                    .replace(u'.', separator);
+        case 3:
+            return QString::number(std::uniform_real_distribution<double>(-1e6, 1e6)(rng), 'f', Pick(5))
+                .replace(u'.', separator);
         default: {
             QString s;
             for (int i = 1 + Pick(12); i > 0; --i) s += alphabet.at(Pick(int(alphabet.size())));
@@ -385,13 +448,15 @@ private:
 
     // The bookkeeping of a paste of text into e: it and its twin may hold
     // anything now; a block may have spread over the panel.
-    void MarkPasted(QLineEdit* e, const QString& text, std::set<QString>& mayChange) {
+    void MarkPasted(QLineEdit* e, const QString& text, std::set<QString>& mayChange)
+    {
         for (const QString& name : {e->objectName(), TwinOf(e->objectName())}) {
             mayChange.insert(name);
             pasted.insert(name);
             everPasted.insert(name);
         }
-        if (e->isReadOnly() || !(text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'))) return;
+        if (e->isReadOnly() || !(text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r')))
+            return;
         blockPasted = true;
         for (QLineEdit* f : PanelFields(Current())) {
             mayChange.insert(f->objectName());
@@ -402,7 +467,8 @@ private:
 
     // What a number typed into an empty field shows: the filter's separator
     // rule (one, the locale's, with a "0" when it comes first).
-    QString TypedShows(const QString& typed) const {
+    QString TypedShows(const QString& typed) const
+    {
         QString text;
         for (QChar c : typed) {
             if (c == u',' || c == u'.') {
@@ -418,7 +484,8 @@ private:
 
     // Selects a field's whole text as a user does (Tab into it, a double
     // click, Ctrl+A, Shift+Home from the end) and types a number over it.
-    QString TypeOverStep(std::set<QString>& mayChange) {
+    QString TypeOverStep(std::set<QString>& mayChange)
+    {
         std::vector<QLineEdit*> fields;
         for (QLineEdit* f : PanelFields(Current()))
             if (!f->isReadOnly()) fields.push_back(f);
@@ -451,19 +518,22 @@ private:
         }
         auto* target = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         static const QStringList numbers{"-7", ",25", ".5", "-,5", "-0,125", "12", "-3.5", "-", "0", "-12,5"};
-        const QString typed = Chance(0.7) ? PickOf(std::vector<QString>(numbers.begin(), numbers.end()))
-                                          : QString::number(Pick(2000) - 1000) + u'.' + QString::number(Pick(100));
+        const QString typed = Chance(0.7)
+                                  ? PickOf(std::vector<QString>(numbers.begin(), numbers.end()))
+                                  : QString::number(Pick(2000) - 1000) + u'.' + QString::number(Pick(100));
         if (target && !target->isReadOnly()) {
             mayChange.insert(target->objectName());
             mayChange.insert(TwinOf(target->objectName()));
             // Only a whole selection makes the outcome plain: a double click
             // may take a word of a pasted text.
-            if (target->selectedText() == target->text()) typedOver = {target->objectName(), TypedShows(typed)};
+            if (target->selectedText() == target->text())
+                typedOver = {target->objectName(), TypedShows(typed)};
         }
         for (QChar c : typed) {
             const Stroke k = Char(c);
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget() ? QApplication::focusWidget() : fMain,
-                                k.key, k.text, k.modifiers);
+            QTest::sendKeyEvent(QTest::Click,
+                                QApplication::focusWidget() ? QApplication::focusWidget() : fMain, k.key,
+                                k.text, k.modifiers);
         }
         return QStringLiteral("%1 into %2, type %3 over %4")
             .arg(how, e->objectName(), typed, target ? target->objectName() : QStringLiteral("nothing"));
@@ -472,7 +542,8 @@ private:
     // The middle button pastes the primary selection where the platform has
     // one (X11); on others (the offscreen platform of the suite) it must
     // change nothing.
-    QString MiddleClickStep(std::set<QString>& mayChange) {
+    QString MiddleClickStep(std::set<QString>& mayChange)
+    {
         const QString text = RandomText();
         QClipboard* clipboard = QApplication::clipboard();
         if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
@@ -489,7 +560,8 @@ private:
 
     // Text in through the field's own paste: the context menu's "Paste",
     // Shift+Insert, or what the menu item calls.
-    QString PasteStep(std::set<QString>& mayChange) {
+    QString PasteStep(std::set<QString>& mayChange)
+    {
         const QString text = RandomText();
         QApplication::clipboard()->setText(text);
         QLineEdit* e = PickOf(PanelFields(Current()));
@@ -501,7 +573,8 @@ private:
         everPasted.insert(TwinOf(e->objectName()));
         // A block lands on any field of the panel; whether it fits is checked
         // afterwards (all or nothing).
-        const bool block = !e->isReadOnly() && (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'));
+        const bool block =
+            !e->isReadOnly() && (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'));
         auto spreads = [&] {
             if (!block) return;
             blockPasted = true;
@@ -543,7 +616,8 @@ private:
         }
         case 1:
             how = "Shift+Insert";
-            QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(1 + Pick(std::max(1, e->width() - 2)), e->height() / 2));
+            QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(1 + Pick(std::max(1, e->width() - 2)), e->height() / 2));
             spreads();
             QTest::sendKeyEvent(QTest::Click, e, Qt::Key_Insert, QString(), Qt::ShiftModifier);
             break;
@@ -560,7 +634,8 @@ private:
 
     // Types into every operand field of the panel numbers that mostly make a
     // good table, so that presses reach the evaluators too.
-    QString FillStep(std::set<QString>& mayChange) {
+    QString FillStep(std::set<QString>& mayChange)
+    {
         const Scheme s = Current();
         const tarnela::SchemeDef& def = tarnela::GetScheme(s);
         std::vector<QString> texts(def.operands.size());
@@ -578,9 +653,12 @@ private:
         }
         for (auto& t : texts) {
             if (!t.isEmpty()) continue;
-            if (Chance(0.03)) t = QStringLiteral("340282356779733661637539395458142568448");  // overflows a single
-            else if (Chance(0.03)) t = QStringLiteral("-3") + QString(38, u'0');
-            else t = number(unit(rng) * 2000 - 1000);
+            if (Chance(0.03))
+                t = QStringLiteral("340282356779733661637539395458142568448");  // overflows a single
+            else if (Chance(0.03))
+                t = QStringLiteral("-3") + QString(38, u'0');
+            else
+                t = number(unit(rng) * 2000 - 1000);
         }
         if (Chance(0.05)) texts[std::size_t(Pick(int(texts.size())))].clear();
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -588,7 +666,8 @@ private:
             mayChange.insert(e->objectName());
             mayChange.insert(TwinOf(e->objectName()));
             QTest::mouseClick(e, Qt::LeftButton);
-            const Stroke home{Qt::Key_Home, Qt::NoModifier, QString()}, selectAll{Qt::Key_End, Qt::ShiftModifier, QString()},
+            const Stroke home{Qt::Key_Home, Qt::NoModifier, QString()},
+                selectAll{Qt::Key_End, Qt::ShiftModifier, QString()},
                 backspace{Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")};
             for (const Stroke& k : {home, selectAll, backspace})
                 QTest::sendKeyEvent(QTest::Click, e, k.key, k.text, k.modifiers);
@@ -602,7 +681,8 @@ private:
         return "fill " + Key(s);
     }
 
-    QString SwitchStep() {
+    QString SwitchStep()
+    {
         const Scheme s = tarnela::kAllSchemes[std::size_t(Pick(5))];
         if (Chance(0.5)) {
             auto* button = fMain->findChild<QToolButton*>("tbInter" + Key(s));
@@ -614,7 +694,8 @@ private:
     }
 
     // Opens a menu of the menu bar with the mouse and clicks one of its items.
-    bool ChooseFromMenu(const QString& menuName, const QString& itemName) {
+    bool ChooseFromMenu(const QString& menuName, const QString& itemName)
+    {
         auto* bar = fMain->findChild<QMenuBar*>();
         auto* menu = fMain->findChild<QMenu*>(menuName);
         auto* item = fMain->findChild<QAction*>(itemName);
@@ -622,7 +703,8 @@ private:
             modalFaults << "no menu item " + itemName;
             return false;
         }
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->actionGeometry(menu->menuAction()).center());
         if (!QTest::qWaitForWindowExposed(menu, 5000)) {
             modalFaults << "menu " + menuName + " did not open";
             return false;
@@ -631,7 +713,8 @@ private:
         return true;
     }
 
-    QString PressStep() {
+    QString PressStep()
+    {
         QPushButton* button = Button();
         if (Chance(0.8) || !button->hasFocus()) {
             QTest::mouseClick(button, Qt::LeftButton);
@@ -650,14 +733,16 @@ private:
     TfTable* Table() const { return fMain->TableWindow(); }
     bool TableShown() const { return Table() && Table()->isVisible(); }
 
-    QString TableStep(std::set<QString>& mayChange) {
+    QString TableStep(std::set<QString>& mayChange)
+    {
         // Any table step may press the table window's button (Enter, Space)
         // and so show an error box: the press step checks its own.
         tableStep = true;
         if (!TableShown()) return OpenTableStep();
         // A user works in the window in front.
         Table()->activateWindow();
-        if (!QTest::qWaitForWindowActive(Table(), 2000)) recent.push_back(QStringLiteral("   (table window not active)"));
+        if (!QTest::qWaitForWindowActive(Table(), 2000))
+            recent.push_back(QStringLiteral("   (table window not active)"));
         const int roll = Pick(100);
         if (roll < 25) return TablePasteStep();
         if (roll < 50) return TableKeyStep(mayChange);
@@ -672,13 +757,15 @@ private:
         return OpenTableStep();  // again, while open: raised, nothing lost
     }
 
-    QString OpenTableStep() {
+    QString OpenTableStep()
+    {
         switch (Pick(3)) {
         case 0:
             QTest::mouseClick(fMain->findChild<QToolButton*>(QStringLiteral("tbTable")), Qt::LeftButton);
             return QStringLiteral("table: toolbar");
         case 1:
-            if (!ChooseFromMenu(QStringLiteral("N1"), QStringLiteral("nTable"))) return QStringLiteral("table: menu failed");
+            if (!ChooseFromMenu(QStringLiteral("N1"), QStringLiteral("nTable")))
+                return QStringLiteral("table: menu failed");
             return QStringLiteral("table: menu");
         default:
             QTest::sendKeyEvent(QTest::Click, fMain, Qt::Key_T, QString(QChar(0x14)), Qt::ControlModifier);
@@ -686,7 +773,8 @@ private:
         }
     }
 
-    QString CloseTableStep() {
+    QString CloseTableStep()
+    {
         if (Chance(0.5)) {
             QWidget* focus = Table()->focusWidget() ? Table()->focusWidget() : Table();
             QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier);
@@ -696,7 +784,8 @@ private:
                                     Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier);
             if (Table()->isVisible())
                 modalFaults << "Escape did not close the table window, the focus on " +
-                                   (Table()->focusWidget() ? Table()->focusWidget()->objectName() : QStringLiteral("nothing"));
+                                   (Table()->focusWidget() ? Table()->focusWidget()->objectName()
+                                                           : QStringLiteral("nothing"));
             return QStringLiteral("table: Escape");
         }
         Table()->close();
@@ -705,7 +794,8 @@ private:
 
     // A table of the current scheme (sometimes with a spoilt cell), or any
     // text, pasted at a cell of the grid.
-    QString TablePasteStep() {
+    QString TablePasteStep()
+    {
         const Scheme s = Current();
         QString text;
         if (Chance(0.6)) {
@@ -735,7 +825,8 @@ private:
             cleared = QStringLiteral(" after Ctrl+A, Delete");
         }
         const bool corner = Chance(0.7);
-        const int row = corner ? 0 : Pick(tarnela::TableModel::kRows), column = corner ? 0 : Pick(tarnela::TableModel::kColumns);
+        const int row = corner ? 0 : Pick(tarnela::TableModel::kRows),
+                  column = corner ? 0 : Pick(tarnela::TableModel::kColumns);
         grid->setCurrentIndex(grid->model()->index(row, column));
         QString how;
         switch (Pick(3)) {
@@ -755,7 +846,8 @@ private:
                 how = "Ctrl+V (cell out of view)";
                 break;
             }
-            QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                    grid->viewport()->mapToGlobal(cell.center()));
             QApplication::sendEvent(grid->viewport(), &event);
             QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QAction* paste = menu ? menu->findChild<QAction*>(QStringLiteral("edit-paste")) : nullptr;
@@ -768,29 +860,35 @@ private:
                 QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(paste).center());
             else
                 menu->close();
-            if (menu && menu->isVisible()) modalFaults << QStringLiteral("the grid's context menu stayed open");
+            if (menu && menu->isVisible())
+                modalFaults << QStringLiteral("the grid's context menu stayed open");
             break;
         }
         }
         return QStringLiteral("table: paste %1 at %2%3 by %4%5")
-            .arg(Shorten(text), tarnela::ColumnName(column)).arg(row + 1).arg(how, cleared);
+            .arg(Shorten(text), tarnela::ColumnName(column))
+            .arg(row + 1)
+            .arg(how, cleared);
     }
 
     // A key to what has the focus in the table window, or to a query field or the grid.
-    QString TableKeyStep(std::set<QString>& mayChange) {
+    QString TableKeyStep(std::set<QString>& mayChange)
+    {
         QWidget* target = Table()->focusWidget();
         if (!target || Chance(0.3)) {
             std::vector<QWidget*> targets{Table()->Grid()};
             for (const char* q : {"AA", "A", "BB", "B", "V"})
-                if (QLineEdit* e = Table()->Field(QString::fromLatin1(q)); e->isVisible()) targets.push_back(e);
+                if (QLineEdit* e = Table()->Field(QString::fromLatin1(q)); e->isVisible())
+                    targets.push_back(e);
             target = PickOf(targets);
             target->setFocus();
         }
         const Stroke k = PickOf(strokes);
         // Enter or Space on a focused "В панель" presses it.
         auto* toPanel = Table()->findChild<QPushButton*>(QStringLiteral("bToPanel"));
-        const bool pressesToPanel = target == toPanel && toPanel->isEnabled() &&
-                                    (k.key == Qt::Key_Return || k.key == Qt::Key_Enter || k.key == Qt::Key_Space);
+        const bool pressesToPanel =
+            target == toPanel && toPanel->isEnabled() &&
+            (k.key == Qt::Key_Return || k.key == Qt::Key_Enter || k.key == Qt::Key_Space);
         if (pressesToPanel)
             for (QLineEdit* f : PanelFields(Table()->CurrentScheme())) {
                 mayChange.insert(f->objectName());
@@ -805,7 +903,8 @@ private:
     // Presses "Интерполировать" (or Enter in a query field) and holds what
     // the window shows against the engine on the grid's texts, and the
     // result against the one-cell calculation of the cell's texts.
-    QString TablePressStep() {
+    QString TablePressStep()
+    {
         TfTable* t = Table();
         t->Grid()->CommitEdit();
         const Scheme s = t->CurrentScheme();
@@ -817,7 +916,8 @@ private:
             if (op == "AA" || op == "A" || op == "BB" || op == "B") fields.push_back(t->Field(FromView(op)));
         if (Chance(0.6)) {
             tarnela::TableProblem ignored;
-            const auto parsed = tarnela::ParseWholeTable(s, t->Sheet(s)->UsedBlock(), separator.toLatin1(), ignored);
+            const auto parsed =
+                tarnela::ParseWholeTable(s, t->Sheet(s)->UsedBlock(), separator.toLatin1(), ignored);
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 double lo = -5, hi = 60;
                 if (parsed && Chance(0.9)) {
@@ -825,7 +925,9 @@ private:
                     lo = parsed->NodeValue(axis, 0);
                     hi = parsed->NodeValue(axis, n - 1);
                 }
-                fields[i]->setText(QString::number(std::uniform_real_distribution<double>(std::min(lo, hi), std::max(lo, hi))(rng), 'f', Pick(3))
+                fields[i]->setText(QString::number(std::uniform_real_distribution<double>(
+                                                       std::min(lo, hi), std::max(lo, hi))(rng),
+                                                   'f', Pick(3))
                                        .replace(u'.', separator));
             }
         }
@@ -853,7 +955,8 @@ private:
             QTest::mouseClick(t->findChild<QPushButton*>(QStringLiteral("bInterpolate")), Qt::LeftButton);
         } else {
             how = "Enter in " + firstQuery->objectName();
-            QTest::sendKeyEvent(QTest::Click, firstQuery, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, firstQuery, Qt::Key_Return, QStringLiteral("\r"),
+                                Qt::NoModifier);
         }
         const QString what = "table: press (" + how + ")";
         const QString shown = t->Field(u"V")->text(), status = t->StatusText();
@@ -862,13 +965,17 @@ private:
         if (!table) {
             if (shown != QString() || status != QString::fromStdString(problem.message) || boxes)
                 modalFaults << QStringLiteral("table refused: V %1, status %2, expected %3")
-                                   .arg(Shorten(shown), Shorten(status), QString::fromStdString(problem.message));
+                                   .arg(Shorten(shown), Shorten(status),
+                                        QString::fromStdString(problem.message));
             ++tableRefused;
             return what;
         }
         if (!answer) {
             if (boxes != 1 || modals.back().text != fault || !shown.isEmpty())
-                modalFaults << QStringLiteral("a fault (%1) showed %2 boxes, V %3").arg(fault).arg(boxes).arg(Shorten(shown));
+                modalFaults << QStringLiteral("a fault (%1) showed %2 boxes, V %3")
+                                   .arg(fault)
+                                   .arg(boxes)
+                                   .arg(Shorten(shown));
             return what;
         }
         if (boxes) {
@@ -878,7 +985,8 @@ private:
         if (answer->calc.problem != tarnela::InputProblem::None) {
             if (!shown.isEmpty() || status != QString::fromStdString(answer->message))
                 modalFaults << QStringLiteral("problem: V %1, status %2, expected %3")
-                                   .arg(Shorten(shown), Shorten(status), QString::fromStdString(answer->message));
+                                   .arg(Shorten(shown), Shorten(status),
+                                        QString::fromStdString(answer->message));
             ++tableProblems;
             return what;
         }
@@ -887,12 +995,14 @@ private:
         const tarnela::CalcOutcome one = tarnela::Calculate(s, texts, sep);
         const QString expected = QString::fromStdString(tarnela::FormatValue(one.value, sep));
         if (one.problem != tarnela::InputProblem::None || shown != expected)
-            modalFaults << QStringLiteral("table V %1, the picked cell's texts give %2").arg(Shorten(shown), Shorten(expected));
+            modalFaults << QStringLiteral("table V %1, the picked cell's texts give %2")
+                               .arg(Shorten(shown), Shorten(expected));
         ++tableResults;
         return what;
     }
 
-    QString ToPanelStep(std::set<QString>& mayChange) {
+    QString ToPanelStep(std::set<QString>& mayChange)
+    {
         auto* button = Table()->findChild<QPushButton*>(QStringLiteral("bToPanel"));
         if (!button->isEnabled()) return QStringLiteral("table: В панель (greyed)");
         const Scheme s = Table()->CurrentScheme();
@@ -906,7 +1016,8 @@ private:
         return QStringLiteral("table: В панель");
     }
 
-    QString AboutStep() {
+    QString AboutStep()
+    {
         if (Chance(0.5)) {
             QTest::mouseClick(fMain->findChild<QToolButton*>(QStringLiteral("tbAbout")), Qt::LeftButton);
             return QStringLiteral("toolbar About");
@@ -915,7 +1026,8 @@ private:
         return QStringLiteral("menu О программе");
     }
 
-    QString RandomStep(std::set<QString>& mayChange) {
+    QString RandomStep(std::set<QString>& mayChange)
+    {
         const int roll = Pick(1000);
         if (roll < 480) return KeyStep(PickOf(strokes), mayChange);
         if (roll < 520) return TypeOverStep(mayChange);
@@ -936,7 +1048,8 @@ private:
         qsizetype presses;
     };
 
-    Before Snapshot() const {
+    Before Snapshot() const
+    {
         Before b;
         for (const auto& [name, e] : AllFields())
             if (!IsResultName(name)) b.texts[name] = e->text();
@@ -945,11 +1058,13 @@ private:
     }
 
     // What a press on the panel now showing must have done.
-    QString CheckPress(std::size_t modalsBefore) {
+    QString CheckPress(std::size_t modalsBefore)
+    {
         const Scheme s = Current();
         const tarnela::SchemeDef& def = tarnela::GetScheme(s);
         std::vector<std::string> texts;
-        for (std::string_view operand : def.operands) texts.push_back(Field(s, operand)->text().toStdString());
+        for (std::string_view operand : def.operands)
+            texts.push_back(Field(s, operand)->text().toStdString());
         const std::vector<std::string_view> views(texts.begin(), texts.end());
         std::optional<tarnela::CalcOutcome> outcome;
         QString fault;
@@ -964,9 +1079,12 @@ private:
         if (!outcome) {
             ++boxesShown;
             results[s].clear();  // status: unchanged
-            if (boxCount != 1) return QStringLiteral("a fault (%1) showed %2 message boxes").arg(fault).arg(boxCount);
-            const SeenModal& box = *std::find_if(boxes.begin(), boxes.end(), [](auto& m) { return m.messageBox; });
-            if (box.text != fault || box.title != QStringLiteral("Тарнела") || box.icon != QMessageBox::Critical)
+            if (boxCount != 1)
+                return QStringLiteral("a fault (%1) showed %2 message boxes").arg(fault).arg(boxCount);
+            const SeenModal& box =
+                *std::find_if(boxes.begin(), boxes.end(), [](auto& m) { return m.messageBox; });
+            if (box.text != fault || box.title != QStringLiteral("Тарнела") ||
+                box.icon != QMessageBox::Critical)
                 return QStringLiteral("fault box %1 / %2, expected %3").arg(box.title, box.text, fault);
             return {};
         }
@@ -988,7 +1106,8 @@ private:
         return {};
     }
 
-    QString Check(const Before& before, const std::set<QString>& mayChange, std::size_t modalsBefore) {
+    QString Check(const Before& before, const std::set<QString>& mayChange, std::size_t modalsBefore)
+    {
         if (!modalFaults.isEmpty()) return modalFaults.join(QStringLiteral("; "));
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return QStringLiteral("a modal window or menu is still open");
@@ -996,7 +1115,8 @@ private:
 
         const auto shown = VisiblePanels();
         if (shown.size() != 1) return QStringLiteral("%1 panels showing").arg(shown.size());
-        if (fMain->CurrentScheme() != shown.front()) return QStringLiteral("the current scheme is not the panel showing");
+        if (fMain->CurrentScheme() != shown.front())
+            return QStringLiteral("the current scheme is not the panel showing");
         if (TfTable* t = Table()) {
             const QString title = "Таблица — схема " + FromView(tarnela::GetScheme(shown.front()).name);
             if (t->CurrentScheme() != shown.front() || t->windowTitle() != title)
@@ -1023,7 +1143,8 @@ private:
             for (const auto& [other, e] : AllFields()) {
                 const auto old = before.texts.find(other);
                 const bool changed = old == before.texts.end() || old->second != e->text();
-                if (changed && (e->text().contains(u'\t') || e->text().contains(u'\n') || e->text().contains(u'\r')))
+                if (changed &&
+                    (e->text().contains(u'\t') || e->text().contains(u'\n') || e->text().contains(u'\r')))
                     return QStringLiteral("a block middle-clicked into %1 left %2 in %3")
                         .arg(name, Shorten(e->text()), other);
             }
@@ -1046,9 +1167,9 @@ private:
         }
         static const QStringList allowed = [] {
             QStringList texts;
-            for (auto problem : {tarnela::InputProblem::None, tarnela::InputProblem::Empty,
-                                 tarnela::InputProblem::NotNumber, tarnela::InputProblem::ZeroRange,
-                                 tarnela::InputProblem::OutOfRange})
+            for (auto problem :
+                 {tarnela::InputProblem::None, tarnela::InputProblem::Empty, tarnela::InputProblem::NotNumber,
+                  tarnela::InputProblem::ZeroRange, tarnela::InputProblem::OutOfRange})
                 texts << FromView(tarnela::ProblemMessage(problem));
             return texts;
         }();
@@ -1068,7 +1189,8 @@ private:
             const QString text = e->text();
             if (IsResultName(name)) {
                 const Scheme s = tarnela::kAllSchemes[std::size_t(
-                    std::find(std::begin(kSchemeKeys), std::end(kSchemeKeys), name.mid(2, 2)) - std::begin(kSchemeKeys))];
+                    std::find(std::begin(kSchemeKeys), std::end(kSchemeKeys), name.mid(2, 2)) -
+                    std::begin(kSchemeKeys))];
                 if (text != results[s])
                     return QStringLiteral("%1 shows %2, the engine gave %3 at the last press")
                         .arg(name, Shorten(text), Shorten(results[s]));
@@ -1089,12 +1211,14 @@ private:
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         static Monkey* self = this;
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
             // The offscreen platform cannot pass size hints or grab the keyboard.
             if (message.startsWith(QLatin1String("This plugin does not support"))) return;
-            if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) self->warnings << message;
+            if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+                self->warnings << message;
             fprintf(stderr, "%s\n", qPrintable(message));
             if (type == QtFatalMsg) abort();
         });
@@ -1108,7 +1232,8 @@ private slots:
         for (Scheme s : tarnela::kAllSchemes) results[s] = QString();
     }
 
-    void walk() {
+    void walk()
+    {
         const unsigned long long seed = qEnvironmentVariableIsSet("TARNELA_MONKEY_SEED")
                                             ? qEnvironmentVariable("TARNELA_MONKEY_SEED").toULongLong()
                                             : 1;
@@ -1130,8 +1255,11 @@ private slots:
             if (verbose) qInfo("%s", qPrintable(recent.back()));
             while (recent.size() > 25) recent.pop_front();
             if (const QString problem = Check(before, mayChange, modalsBefore); !problem.isEmpty()) {
-                QString report = QStringLiteral("TARNELA_MONKEY_SEED=%1 TARNELA_MONKEY_STEPS=%2: %3\nlast steps:\n")
-                                     .arg(seed).arg(step).arg(problem);
+                QString report =
+                    QStringLiteral("TARNELA_MONKEY_SEED=%1 TARNELA_MONKEY_STEPS=%2: %3\nlast steps:\n")
+                        .arg(seed)
+                        .arg(step)
+                        .arg(problem);
                 for (const QString& line : recent) report += "  " + line + u'\n';
                 QFAIL(qPrintable(report));
             }
@@ -1146,16 +1274,18 @@ private slots:
         }
         QString counts;
         for (const auto& [kind, n] : stepCounts) counts += QStringLiteral(" %1 %2").arg(kind).arg(n);
-        qInfo("monkey: seed %llu, %lld steps in %lld ms; presses: %d results, %d input problems, %d faults; About "
-              "shown %d times; table window: %d results, %d problems, %d tables refused, %d copied to the panel; steps "
-              "by kind:%s",
-              seed, steps, clock.elapsed(), successes, problems, boxesShown, aboutShown, tableResults, tableProblems,
-              tableRefused, toPanel, qPrintable(counts));
+        qInfo(
+            "monkey: seed %llu, %lld steps in %lld ms; presses: %d results, %d input problems, %d faults; About "
+            "shown %d times; table window: %d results, %d problems, %d tables refused, %d copied to the panel; steps "
+            "by kind:%s",
+            seed, steps, clock.elapsed(), successes, problems, boxesShown, aboutShown, tableResults,
+            tableProblems, tableRefused, toPanel, qPrintable(counts));
         QVERIFY(successes > 0 || steps < 500);  // the walk did reach the evaluators
     }
 };
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     // QtTest stops a test function after five minutes; a long walk gets
     // a tenth of a second per step.
     const long long steps = qEnvironmentVariable("TARNELA_MONKEY_STEPS").toLongLong();

@@ -39,7 +39,8 @@ Q_DECLARE_METATYPE(Scheme)
 
 namespace {
 
-QString Name(const QObject* object) {
+QString Name(const QObject* object)
+{
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QObject*>(object));
     return a ? a->text(QAccessible::Name) : QString();
 }
@@ -47,7 +48,8 @@ QString Name(const QObject* object) {
 QChar Sep() { return QChar::fromLatin1(tarnela::DecimalSeparator()); }
 
 // The query operands each scheme shows, in the order of the fields.
-QStringList QueriesOf(Scheme scheme) {
+QStringList QueriesOf(Scheme scheme)
+{
     QStringList names;
     for (const char* q : {"AA", "A", "BB", "B"})
         if (tarnela::OperandIndex(tarnela::GetScheme(scheme), q) >= 0) names << QLatin1String(q);
@@ -68,22 +70,26 @@ private:
     QString Cell(int row, int column) const { return Sheet()->Text(row, column); }
     QPushButton* Button(const char* name) const { return Child<QPushButton>(Table(), QLatin1String(name)); }
 
-    void SelectScheme(Scheme s) {
+    void SelectScheme(Scheme s)
+    {
         static const char* const actions[] = {"nInter10", "nInter11", "nInter20", "nInter21", "nInter22"};
         Child<QAction>(window.get(), QLatin1String(actions[static_cast<int>(s)]))->trigger();
     }
-    void OpenTable() {
+    void OpenTable()
+    {
         window->nTableClick();
         QVERIFY(QTest::qWaitForWindowExposed(Table()));
     }
     // Pastes text at a cell of the grid with Ctrl+V as the X server sends it.
-    void PasteAt(int row, int column, const QString& text) {
+    void PasteAt(int row, int column, const QString& text)
+    {
         QApplication::clipboard()->setText(text);
         Grid()->setFocus();
         Grid()->setCurrentIndex(Sheet()->index(row, column));
         QTest::sendKeyEvent(QTest::Click, Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
     }
-    void SetQueries(const QStringList& texts) {
+    void SetQueries(const QStringList& texts)
+    {
         const QStringList names = QueriesOf(Table()->CurrentScheme());
         for (qsizetype i = 0; i < names.size(); ++i) {
             QLineEdit* e = Table()->Field(names[i]);
@@ -93,36 +99,43 @@ private:
     }
     // Keys to whatever has the focus, as the X server sends them: the first
     // key typed on the grid opens the cell's editor, which takes the rest.
-    static void TypeToFocus(const QString& keys) {
+    static void TypeToFocus(const QString& keys)
+    {
         for (QChar c : keys) Type(QApplication::focusWidget(), QString(c));
     }
     void Press() { QTest::mouseClick(Button("bInterpolate"), Qt::LeftButton); }
-    std::set<std::pair<int, int>> Marked() const {
+    std::set<std::pair<int, int>> Marked() const
+    {
         std::set<std::pair<int, int>> cells;
         for (int r = 0; r < 60; ++r)
             for (int c = 0; c < 60; ++c)
-                if (Sheet()->index(r, c).data(tarnela::TableModel::kPickedRole).toBool()) cells.insert({r, c});
+                if (Sheet()->index(r, c).data(tarnela::TableModel::kPickedRole).toBool())
+                    cells.insert({r, c});
         return cells;
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QuietOffscreenPlatform();
         qRegisterMetaType<Scheme>();
     }
-    void init() {
+    void init()
+    {
         QVERIFY(OpenMainWindow(window));
         QApplication::clipboard()->clear();
     }
     void cleanup() { CloseMainWindow(window); }
 
-    void opensEachWay_data() {
+    void opensEachWay_data()
+    {
         QTest::addColumn<int>("way");
         QTest::newRow("menu") << 0;
         QTest::newRow("Ctrl+T") << 1;
         QTest::newRow("toolbar") << 2;
     }
-    void opensEachWay() {
+    void opensEachWay()
+    {
         QFETCH(int, way);
         QVERIFY(!Table());
         if (way == 0) Child<QAction>(window.get(), "nTable")->trigger();
@@ -164,11 +177,13 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(again.x()).arg(again.y())));
     }
 
-    void followsTheScheme_data() {
+    void followsTheScheme_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         for (Scheme s : tarnela::kAllSchemes) QTest::newRow(tarnela::GetScheme(s).name.data()) << s;
     }
-    void followsTheScheme() {
+    void followsTheScheme()
+    {
         QFETCH(Scheme, scheme);
         OpenTable();
         SelectScheme(scheme);
@@ -185,7 +200,8 @@ private slots:
         QCOMPARE(Grid()->accessibleDescription(), TfTable::Hint(scheme));
     }
 
-    void eachSchemeKeepsItsTable() {
+    void eachSchemeKeepsItsTable()
+    {
         OpenTable();
         SelectScheme(Scheme::S11);
         PasteAt(0, 0, TableText(Scheme::S11, EvenAxes(Scheme::S11, 3), Sep()));
@@ -219,34 +235,38 @@ private slots:
         QCOMPARE(Cell(0, 1), QStringLiteral("1"));
     }
 
-    void paste_data() {
+    void paste_data()
+    {
         QTest::addColumn<int>("way");
         QTest::newRow("Ctrl+V") << 0;
         QTest::newRow("Shift+Insert") << 1;
         QTest::newRow("context menu") << 2;
     }
-    void paste() {
+    void paste()
+    {
         QFETCH(int, way);
         OpenTable();
         // Quoted cells, CRLF, a ragged block, an empty cell within.
         QApplication::clipboard()->setText(QStringLiteral("1\t\"2\t3\"\r\n\t5\t6\t7\r\n8\r\n"));
         Grid()->setFocus();
         Grid()->setCurrentIndex(Sheet()->index(1, 2));
-        if (way == 0) QTest::sendKeyEvent(QTest::Click, Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        if (way == 0)
+            QTest::sendKeyEvent(QTest::Click, Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
         if (way == 1) QTest::sendKeyEvent(QTest::Click, Grid(), Qt::Key_Insert, QString(), Qt::ShiftModifier);
         if (way == 2) {
             // A right click on another cell: the menu's commands act there.
             Grid()->setCurrentIndex(Sheet()->index(7, 7));
             const QRect cell = Grid()->visualRect(Sheet()->index(1, 2));
-            QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), Grid()->viewport()->mapToGlobal(cell.center()));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                    Grid()->viewport()->mapToGlobal(cell.center()));
             QApplication::sendEvent(Grid()->viewport(), &event);
             QMenu* menu = nullptr;
             QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
             QStringList texts;
             for (QAction* a : menu->actions())
                 if (!a->isSeparator()) texts << a->text();
-            QCOMPARE(texts, QStringList({"Отменить", "Повторить", "Вырезать", "Копировать", "Вставить", "Удалить",
-                                         "Выделить всё"}));
+            QCOMPARE(texts, QStringList({"Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
+                                         "Удалить", "Выделить всё"}));
             QCOMPARE(menu->font(), Table()->font());
             menu->findChild<QAction*>("edit-paste")->trigger();
             menu->close();
@@ -268,7 +288,8 @@ private slots:
         QCOMPARE(Cell(3, 2), QStringLiteral("8"));
     }
 
-    void pasteReadsCellsAsSpreadsheetsShowThem() {
+    void pasteReadsCellsAsSpreadsheetsShowThem()
+    {
         OpenTable();
         PasteAt(0, 0, Loc("1 012,00\t10,00%\t\u22123\tabc\n"));
         QCOMPARE(Cell(0, 0), Loc("1012,00"));
@@ -280,17 +301,21 @@ private slots:
         QCOMPARE(Cell(2, 0), Loc("2500,5"));
     }
 
-    void pasteBeyondTheGrid_data() {
+    void pasteBeyondTheGrid_data()
+    {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");  // "" when it fits
-        QTest::newRow("fits into the corner") << 198 << 198 << "1\t2\n3\t4\n" << "";
-        QTest::newRow("empty edge beyond") << 199 << 199 << "1\t\t\n\t\n" << "";
+        QTest::newRow("fits into the corner") << 198 << 198 << "1\t2\n3\t4\n"
+                                              << "";
+        QTest::newRow("empty edge beyond") << 199 << 199 << "1\t\t\n\t\n"
+                                           << "";
         QTest::newRow("one column too far") << 198 << 199 << "1\t2\n3\t4\n" << MisfitText(2);
         QTest::newRow("a long column") << 0 << 0 << QString("1\n").repeated(201) << MisfitText(1);
     }
-    void pasteBeyondTheGrid() {
+    void pasteBeyondTheGrid()
+    {
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QString, text);
@@ -307,7 +332,8 @@ private slots:
         }
     }
 
-    void deleteTypeAndUndo() {
+    void deleteTypeAndUndo()
+    {
         OpenTable();
         PasteAt(0, 0, QStringLiteral("1\t2\t3\n4\t5\t6\n"));
         // Delete as X11 sends it, text "\x7f": the selection empties, no typing starts.
@@ -355,7 +381,8 @@ private slots:
     // gives, the cell marked is the one the queries lie in, in the panel's
     // colours, and "В панель" puts exactly those texts into the main window,
     // whose own press then gives the same result.
-    void answerMarkedAndToPanel_data() {
+    void answerMarkedAndToPanel_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QStringList>("queries");
@@ -367,9 +394,11 @@ private slots:
         QTest::newRow("2-0") << Scheme::S20 << false << QStringList{"2,5", "3,5"} << "28,5";
         QTest::newRow("2-1") << Scheme::S21 << true << QStringList{"1,5", "2,5", "3,5"} << "178,5";
         QTest::newRow("2-2") << Scheme::S22 << false << QStringList{"3,5", "1,5", "2,5", "3,5"} << "3678,5";
-        QTest::newRow("2-2 descending") << Scheme::S22 << true << QStringList{"1", "4", "2,5", "1,5"} << "1426,5";
+        QTest::newRow("2-2 descending")
+            << Scheme::S22 << true << QStringList{"1", "4", "2,5", "1,5"} << "1426,5";
     }
-    void answerMarkedAndToPanel() {
+    void answerMarkedAndToPanel()
+    {
         QFETCH(Scheme, scheme);
         QFETCH(bool, descending);
         QFETCH(QStringList, queries);
@@ -389,8 +418,9 @@ private slots:
         // last is the result shown.
         const QStringList worked = Table()->Field(u"V")->toolTip().split(u'\n');
         QCOMPARE(worked.first().section(u':', 0, 0),
-                 QStringLiteral("Схема %1, ячейка %2").arg(QLatin1String(def.name.data(), qsizetype(def.name.size())),
-                                                          Table()->StatusText().mid(8)));
+                 QStringLiteral("Схема %1, ячейка %2")
+                     .arg(QLatin1String(def.name.data(), qsizetype(def.name.size())),
+                          Table()->StatusText().mid(8)));
         QCOMPARE(worked.last(), "V = " + shown);
         // The marked cells are exactly those whose texts the panel gets, each
         // in its operand's colour.
@@ -403,8 +433,8 @@ private slots:
         for (auto [r, c] : marked) {
             markedTexts.insert(Cell(r, c));
             const QColor colour = Sheet()->index(r, c).data(Qt::BackgroundRole).value<QColor>();
-            QVERIFY(colour == QColor(ml::kInnerArgumentColour) || colour == QColor(ml::kOuterArgumentColour) ||
-                    colour == QColor(Qt::white));
+            QVERIFY(colour == QColor(ml::kInnerArgumentColour) ||
+                    colour == QColor(ml::kOuterArgumentColour) || colour == QColor(Qt::white));
         }
         for (std::string_view op : def.operands) {
             const QString operand = QString::fromLatin1(op.data(), qsizetype(op.size()));
@@ -436,20 +466,28 @@ private slots:
         QVERIFY(!Button("bToPanel")->isEnabled());
     }
 
-    void malformedTableNamesItsCell_data() {
+    void malformedTableNamesItsCell_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("a node that is no number") << Scheme::S10 << "1\t10\n2\t20\nx\t30\n" << "A3";
-        QTest::newRow("nodes out of order") << Scheme::S10 << "1\t10\n3\t20\n2\t30\n" << "A3";
-        QTest::newRow("one node") << Scheme::S10 << "1\t10\n" << "";
-        QTest::newRow("a cell in the corner") << Scheme::S11 << "0\t1\t2\n1\t5\t6\n2\t7\t8\n" << "A1";
-        QTest::newRow("a B node repeated wrongly") << Scheme::S20 << "1\t\t2\t\n1\t2\t1\t3\n5\t6\t7\t8\n" << "D2";
+        QTest::newRow("a node that is no number") << Scheme::S10 << "1\t10\n2\t20\nx\t30\n"
+                                                  << "A3";
+        QTest::newRow("nodes out of order") << Scheme::S10 << "1\t10\n3\t20\n2\t30\n"
+                                            << "A3";
+        QTest::newRow("one node") << Scheme::S10 << "1\t10\n"
+                                  << "";
+        QTest::newRow("a cell in the corner") << Scheme::S11 << "0\t1\t2\n1\t5\t6\n2\t7\t8\n"
+                                              << "A1";
+        QTest::newRow("a B node repeated wrongly") << Scheme::S20 << "1\t\t2\t\n1\t2\t1\t3\n5\t6\t7\t8\n"
+                                                   << "D2";
         QString longTable;
         for (int i = 1; i < 70; ++i) longTable += QStringLiteral("%1\t10\n").arg(i);
-        QTest::newRow("far down the grid") << Scheme::S10 << longTable + "5\t10\n" << "A70";
+        QTest::newRow("far down the grid") << Scheme::S10 << longTable + "5\t10\n"
+                                           << "A70";
     }
-    void malformedTableNamesItsCell() {
+    void malformedTableNamesItsCell()
+    {
         QFETCH(Scheme, scheme);
         QFETCH(QString, table);
         QFETCH(QString, cell);
@@ -460,7 +498,8 @@ private slots:
         Table()->Field(u"V")->setText("stale");
         Press();
         tarnela::TableProblem problem;
-        QVERIFY(!tarnela::ParseWholeTable(scheme, Sheet()->UsedBlock(), tarnela::DecimalSeparator(), problem));
+        QVERIFY(
+            !tarnela::ParseWholeTable(scheme, Sheet()->UsedBlock(), tarnela::DecimalSeparator(), problem));
         QCOMPARE(Table()->StatusText(), QString::fromStdString(problem.message));
         QCOMPARE(Table()->Field(u"V")->text(), QString());
         QVERIFY(Marked().empty());
@@ -474,18 +513,27 @@ private slots:
         QVERIFY(Grid()->hasFocus());
     }
 
-    void problemsGoToTheirFieldOrCell_data() {
+    void problemsGoToTheirFieldOrCell_data()
+    {
         QTest::addColumn<QStringList>("queries");
         QTest::addColumn<QString>("valueCell");  // a value cell to spoil, "" for none
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("focus");      // a query's name, or a cell
-        QTest::newRow("an empty query") << QStringList{"2", ""} << "" << ProblemText(tarnela::InputProblem::Empty) << "B";
-        QTest::newRow("a query that is no number") << QStringList{"-", "2"} << "" << ProblemText(tarnela::InputProblem::NotNumber) << "A";
-        QTest::newRow("far beyond the table") << QStringList{"2", "9"} << "" << ProblemText(tarnela::InputProblem::OutOfRange) << "B";
-        QTest::newRow("a picked value that is no number") << QStringList{"1,5", "1,5"} << "C3" << "" << "C3";
-        QTest::newRow("a value elsewhere spoilt") << QStringList{"1,5", "1,5"} << "D4" << "ok" << "";
+        QTest::addColumn<QString>("focus");  // a query's name, or a cell
+        QTest::newRow("an empty query")
+            << QStringList{"2", ""} << "" << ProblemText(tarnela::InputProblem::Empty) << "B";
+        QTest::newRow("a query that is no number")
+            << QStringList{"-", "2"} << "" << ProblemText(tarnela::InputProblem::NotNumber) << "A";
+        QTest::newRow("far beyond the table")
+            << QStringList{"2", "9"} << "" << ProblemText(tarnela::InputProblem::OutOfRange) << "B";
+        QTest::newRow("a picked value that is no number") << QStringList{"1,5", "1,5"} << "C3"
+                                                          << ""
+                                                          << "C3";
+        QTest::newRow("a value elsewhere spoilt") << QStringList{"1,5", "1,5"} << "D4"
+                                                  << "ok"
+                                                  << "";
     }
-    void problemsGoToTheirFieldOrCell() {
+    void problemsGoToTheirFieldOrCell()
+    {
         QFETCH(QStringList, queries);
         QFETCH(QString, valueCell);
         QFETCH(QString, message);
@@ -522,13 +570,15 @@ private slots:
         }
     }
 
-    void enterPresses_data() {
+    void enterPresses_data()
+    {
         QTest::addColumn<QString>("where");
         QTest::newRow("in a query field") << "A";
         QTest::newRow("on the grid") << "grid";
         QTest::newRow("on the result") << "V";
     }
-    void enterPresses() {
+    void enterPresses()
+    {
         QFETCH(QString, where);
         OpenTable();
         SelectScheme(Scheme::S10);
@@ -544,7 +594,8 @@ private slots:
         QCOMPARE(Table()->Field(u"V")->text(), Loc("1,25"));
     }
 
-    void queryFieldsFilterKeys() {
+    void queryFieldsFilterKeys()
+    {
         OpenTable();
         QLineEdit* a = Table()->Field(u"A");
         a->setFocus();
@@ -566,7 +617,8 @@ private slots:
     }
 
     // Tab walks every control, the grid included, and comes back round.
-    void keyboardOnly() {
+    void keyboardOnly()
+    {
         OpenTable();
         PasteAt(0, 0, TableText(Scheme::S22, EvenAxes(Scheme::S22, 2), Sep()));
         SetQueries({"1", "1", "1", "1"});
@@ -579,17 +631,21 @@ private slots:
             order << Name(focus);
             QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier);
         }
-        QCOMPARE(order, QStringList({"Таблица", "AA", "A", "BB", "B", "Интерполировать", "V", "В панель", "Таблица"}));
+        QCOMPARE(order, QStringList({"Таблица", "AA", "A", "BB", "B", "Интерполировать", "V", "В панель",
+                                     "Таблица"}));
         // Space on the focused "В панель" presses it.
         Button("bToPanel")->setFocus();
-        QTest::sendKeyEvent(QTest::Click, Button("bToPanel"), Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, Button("bToPanel"), Qt::Key_Space, QStringLiteral(" "),
+                            Qt::NoModifier);
         QCOMPARE(window->Field(Scheme::S22, u"AA")->text(), QStringLiteral("1"));
     }
 
-    void namedForScreenReaders() {
+    void namedForScreenReaders()
+    {
         OpenTable();
         QCOMPARE(Name(Grid()), QStringLiteral("Таблица"));
-        for (const char* q : {"AA", "A", "BB", "B", "V"}) QCOMPARE(Name(Table()->Field(QString::fromLatin1(q))), QLatin1String(q));
+        for (const char* q : {"AA", "A", "BB", "B", "V"})
+            QCOMPARE(Name(Table()->Field(QString::fromLatin1(q))), QLatin1String(q));
         QCOMPARE(Name(Button("bInterpolate")), QStringLiteral("Интерполировать"));
         QCOMPARE(Name(Button("bToPanel")), QStringLiteral("В панель"));
         SetQueries({});
@@ -601,11 +657,13 @@ private slots:
 
     // No caption, field or message is cut, at whatever scale the test runs
     // (the suite runs it at 1 and 2), and the window fits its screen.
-    void nothingClipped_data() {
+    void nothingClipped_data()
+    {
         QTest::addColumn<Scheme>("scheme");
         for (Scheme s : tarnela::kAllSchemes) QTest::newRow(tarnela::GetScheme(s).name.data()) << s;
     }
-    void nothingClipped() {
+    void nothingClipped()
+    {
         QFETCH(Scheme, scheme);
         OpenTable();
         SelectScheme(scheme);
@@ -623,8 +681,9 @@ private slots:
                 QVERIFY2(w->height() >= label->heightForWidth(w->width()), qPrintable(w->objectName()));
                 continue;
             }
-            QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
-                     qPrintable(w->objectName()));
+            QVERIFY2(
+                w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+                qPrintable(w->objectName()));
             if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
         }
