@@ -202,12 +202,13 @@ float Reference(Scheme scheme, const std::vector<float>& v)
     return 0;
 }
 
-// "value" bits, or the fault the x87 evaluators raise.
-std::string X87(Scheme scheme, const std::vector<float>& v)
+// The result's bits, or the fault raised.
+template <class Evaluator>
+std::string Outcome(Evaluator evaluate)
 {
     try {
         char text[16];
-        std::snprintf(text, sizeof text, "%08x", Bits(Reference(scheme, v)));
+        std::snprintf(text, sizeof text, "%08x", Bits(evaluate()));
         return text;
     } catch (const EOverflow&) {
         return "EOverflow";
@@ -218,19 +219,15 @@ std::string X87(Scheme scheme, const std::vector<float>& v)
     }
 }
 
+// Through the x87 evaluators alone.
+std::string X87(Scheme scheme, const std::vector<float>& v)
+{
+    return Outcome([&] { return Reference(scheme, v); });
+}
+
 std::string ThroughEvaluate(Scheme scheme, const std::vector<float>& v)
 {
-    try {
-        char text[16];
-        std::snprintf(text, sizeof text, "%08x", Bits(Evaluate(scheme, v)));
-        return text;
-    } catch (const EOverflow&) {
-        return "EOverflow";
-    } catch (const EZeroDivide&) {
-        return "EZeroDivide";
-    } catch (const EInvalidOp&) {
-        return "EInvalidOp";
-    }
+    return Outcome([&] { return Evaluate(scheme, v); });
 }
 
 bool Fast(Scheme scheme, const std::vector<float>& v, float& result)
