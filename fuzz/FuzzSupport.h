@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "Schemes.h"
+
 namespace fuzz {
 
 class Input {
@@ -100,6 +102,21 @@ std::string Hex(const T& v, std::size_t n = sizeof(T))
         s += buf;
     }
     return s;
+}
+
+// The first byte of an evaluating target's input: the scheme, the decimal
+// separator and the caller's environment (for RunInEnvironment-style use).
+struct Control {
+    tarnela::Scheme scheme;
+    char separator;
+    std::uint8_t environment;
+};
+
+inline Control ReadControl(Input& in)
+{
+    const std::uint8_t control = in.Byte();
+    return {tarnela::kAllSchemes[control % 5], (control / 5) % 2 ? '.' : ',',
+            static_cast<std::uint8_t>(control / 10)};
 }
 
 }  // namespace fuzz

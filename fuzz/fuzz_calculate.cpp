@@ -58,10 +58,7 @@ std::string DefaultText(std::string_view operand)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Input in(data, size);
-    const std::uint8_t control = in.Byte();
-    const tarnela::Scheme scheme = tarnela::kAllSchemes[control % 5];
-    const char separator = (control / 5) % 2 ? '.' : ',';
-    const std::uint8_t environment = static_cast<std::uint8_t>(control / 10);
+    const auto [scheme, separator, environment] = fuzz::ReadControl(in);
     const tarnela::SchemeDef& def = tarnela::GetScheme(scheme);
 
     std::vector<std::string> texts;

@@ -57,10 +57,7 @@ std::string X87(tarnela::Scheme scheme, const std::vector<float>& v)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Input in(data, size);
-    const std::uint8_t control = in.Byte();
-    const tarnela::Scheme scheme = tarnela::kAllSchemes[control % 5];
-    const char separator = (control / 5) % 2 ? '.' : ',';
-    const std::uint8_t environment = static_cast<std::uint8_t>(control / 10);
+    const auto [scheme, separator, environment] = fuzz::ReadControl(in);
     const std::string_view text = in.Until('\t');
     std::vector<float> values(tarnela::GetScheme(scheme).operands.size());
     for (float& v : values) {

@@ -48,15 +48,20 @@ def run_once(command):
     return (painted - start) / 1e6, cpu, rss
 
 
-def main():
-    build = sys.argv[1]
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+def probes(build):
+    """The three programs measured side by side, by name."""
     minimal = os.path.join(build, "bench/startup/startup_probe_minimal")
-    programs = {
+    return {
         "minimal Qt window": [minimal],
         "same, one text line": [minimal, "text"],
         "Тарнела": [os.path.join(build, "bench/startup/startup_probe_tarnela")],
     }
+
+
+def main():
+    build = sys.argv[1]
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    programs = probes(build)
     results = {name: ([], [], []) for name in programs}
     for name, exe in programs.items():  # one warm-up each: the page cache
         run_once(exe)

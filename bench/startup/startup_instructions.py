@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from startup_bench import probes  # the same three programs as the timed comparison
+
 
 def instructions(command, out_dir, tag):
     out = os.path.join(out_dir, f"callgrind.{tag}")
@@ -34,12 +36,7 @@ def instructions(command, out_dir, tag):
 def main():
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    minimal = os.path.join(build, "bench/startup/startup_probe_minimal")
-    programs = {
-        "minimal Qt window": [minimal],
-        "same, one text line": [minimal, "text"],
-        "Тарнела": [os.path.join(build, "bench/startup/startup_probe_tarnela")],
-    }
+    programs = probes(build)
     for command in programs.values():  # warm-up: page cache and font cache
         env = dict(os.environ, PAINT_PROBE_EXIT="1")
         subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)

@@ -72,14 +72,19 @@ class Session:
         return enabled
 
 
+def assert_shortcut_copies_nothing(s, field, when):
+    """Ctrl+Shift+C in the field leaves the clipboard as it was."""
+    set_clipboard("прежнее")
+    s.d.click(s.fields[field])
+    s.d.key("ctrl+shift+c")
+    settle(0.3)
+    assert clipboard() == "прежнее", f"Ctrl+Shift+C copied {when}"
+
+
 def check_disabled_before_a_result(s):
     assert s.d.text(s.fields["V"]) == ""
     assert not s.copy_enabled(), "Копировать расчёт is enabled with an empty result field"
-    set_clipboard("прежнее")
-    s.d.click(s.fields["AA1"])
-    s.d.key("ctrl+shift+c")
-    settle(0.3)
-    assert clipboard() == "прежнее", "Ctrl+Shift+C copied with no result"
+    assert_shortcut_copies_nothing(s, "AA1", "with no result")
 
 
 def check_copy_from_service_and_shortcut(s):
@@ -141,11 +146,7 @@ def check_gone_with_the_result(s):
     if not wait_until(lambda: s.d.text(s.fields["V"]) == "", timeout=3):
         raise AssertionError("the result field kept its text after a problem")
     assert not s.copy_enabled(), "Копировать расчёт is enabled after a problem"
-    set_clipboard("прежнее")
-    s.d.click(s.fields["A"])
-    s.d.key("ctrl+shift+c")
-    settle(0.3)
-    assert clipboard() == "прежнее", "Ctrl+Shift+C copied after a problem"
+    assert_shortcut_copies_nothing(s, "A", "after a problem")
 
 
 CHECKS = [check_disabled_before_a_result, check_copy_from_service_and_shortcut,
