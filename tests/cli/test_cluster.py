@@ -92,6 +92,11 @@ class SeveralMachines(unittest.TestCase):
                 os.chmod(wrapper, 0o755)
             elif shutil.which("tarnela-calc", path=path):
                 cls.bare_has_calc = True
+            # A home of its own: the login shell reads no dotfiles of the
+            # machine's user (whose start-up may write to stderr, or race
+            # between the parallel logins).
+            home = os.path.join(d, host + "-home")
+            os.mkdir(home)
             port = cls.ports[host] = ports.pop()
             config = os.path.join(d, host + ".sshd_config")
             with open(config, "w") as f:
@@ -99,7 +104,7 @@ class SeveralMachines(unittest.TestCase):
                         f"HostKey {d}/host_key\nAuthorizedKeysFile {d}/authorized_keys\n"
                         "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                         "UsePAM no\nStrictModes no\nPermitRootLogin prohibit-password\n"
-                        f"PidFile {d}/{host}.pid\nSetEnv PATH={path}\n")
+                        f"PidFile {d}/{host}.pid\nSetEnv PATH={path} HOME={home}\n")
             log = open(os.path.join(d, host + ".sshd.log"), "wb")
             cls.sshds.append(subprocess.Popen([SSHD, "-D", "-e", "-f", config],
                                               stdout=log, stderr=subprocess.STDOUT))
