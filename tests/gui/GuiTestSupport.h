@@ -42,6 +42,40 @@ inline constexpr char16_t kCtrlVPlain = u'\u24CB';   // Ctrl+V as QTest sends it
 inline constexpr char16_t kShiftInsert = u'\u2380';  // Shift+Insert: a paste without a character
 inline constexpr char16_t kSelectAll = u'\u21D4';    // Home, then Shift+End: the whole text selected
 
+// One key as the X server hands it to Qt: the key code, the modifiers and the
+// text the keyboard layout gives (none for arrows, Home, End).
+struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+
+inline Stroke KeyStroke(QChar c)
+{
+    const char16_t u = c.unicode();
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    Qt::Key key;
+    if (u >= u'0' && u <= u'9')
+        key = Qt::Key(Qt::Key_0 + (u - u'0'));
+    else if (u >= u'a' && u <= u'z')
+        key = Qt::Key(Qt::Key_A + (u - u'a'));
+    else if (u >= u'A' && u <= u'Z')
+        key = Qt::Key(Qt::Key_A + (u - u'A')), mods = Qt::ShiftModifier;
+    else if (u == u',')
+        key = Qt::Key_Comma;
+    else if (u == u'.')
+        key = Qt::Key_Period;
+    else if (u == u'-')
+        key = Qt::Key_Minus;
+    else if (u == u'+')
+        key = Qt::Key_Plus, mods = Qt::ShiftModifier;
+    else if (u == u' ')
+        key = Qt::Key_Space;
+    else
+        key = Qt::Key(c.toUpper().unicode());  // a Cyrillic letter: Qt's key is its capital
+    return {key, mods, QString(c)};
+}
+
 // Types text into widget one key event at a time, each key with the text the
 // X server's keyboard gives it: digits and signs as themselves, Backspace
 // "\b", Return "\r", Escape "\x1b", Delete "\x7f", arrows and Home none.
@@ -73,28 +107,14 @@ inline void Type(QWidget* widget, const QString& keys)
             continue;
         default: break;
         }
-        Qt::Key key = Qt::Key_unknown;
+        Stroke k = KeyStroke(c);
         if (u == u'\b')
-            key = Qt::Key_Backspace;
+            k = {Qt::Key_Backspace, Qt::NoModifier, QString(c)};
         else if (u == u'\r')
-            key = Qt::Key_Return;
+            k = {Qt::Key_Return, Qt::NoModifier, QString(c)};
         else if (u == 0x1b)
-            key = Qt::Key_Escape;
-        else if (u >= u'0' && u <= u'9')
-            key = Qt::Key(Qt::Key_0 + (u - u'0'));
-        else if (u >= u'a' && u <= u'z')
-            key = Qt::Key(Qt::Key_A + (u - u'a'));
-        else if (u == u',')
-            key = Qt::Key_Comma;
-        else if (u == u'.')
-            key = Qt::Key_Period;
-        else if (u == u'-')
-            key = Qt::Key_Minus;
-        else if (u == u'+')
-            key = Qt::Key_Plus;
-        else if (u == u' ')
-            key = Qt::Key_Space;
-        QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
+            k = {Qt::Key_Escape, Qt::NoModifier, QString(c)};
+        QTest::sendKeyEvent(QTest::Click, widget, k.key, k.text, k.modifiers);
     }
 }
 

@@ -49,6 +49,7 @@
 
 #include "Application.h"
 #include "FormatSettings.h"
+#include "GuiTestSupport.h"
 #include "Functions.h"
 #include "SchemeNames.h"
 #include "Schemes.h"
@@ -66,6 +67,8 @@ namespace {
 
 using guitest::Key;
 using guitest::kSchemeKeys;
+using guitest::KeyStroke;
+using guitest::Stroke;
 QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // The mirrored pairs: the two fields always show the same text.
@@ -89,46 +92,12 @@ QString TwinOf(const QString& field)
 
 bool IsResultName(const QString& name) { return name.endsWith(QLatin1String("_V")); }
 
-// One key as the X server hands it to Qt: the key code, the modifiers and the
-// text the keyboard layout gives (none for arrows, Home, End).
-struct Stroke {
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-};
-
-Stroke Char(QChar c)
-{
-    const char16_t u = c.unicode();
-    Qt::KeyboardModifiers mods = Qt::NoModifier;
-    Qt::Key key;
-    if (u >= u'0' && u <= u'9')
-        key = Qt::Key(Qt::Key_0 + (u - u'0'));
-    else if (u >= u'a' && u <= u'z')
-        key = Qt::Key(Qt::Key_A + (u - u'a'));
-    else if (u >= u'A' && u <= u'Z')
-        key = Qt::Key(Qt::Key_A + (u - u'A')), mods = Qt::ShiftModifier;
-    else if (u == u',')
-        key = Qt::Key_Comma;
-    else if (u == u'.')
-        key = Qt::Key_Period;
-    else if (u == u'-')
-        key = Qt::Key_Minus;
-    else if (u == u'+')
-        key = Qt::Key_Plus, mods = Qt::ShiftModifier;
-    else if (u == u' ')
-        key = Qt::Key_Space;
-    else
-        key = Qt::Key(c.toUpper().unicode());  // a Cyrillic letter: Qt's key is its capital
-    return {key, mods, QString(c)};
-}
-
 // Every kind of key the monkey presses, as the X server reports it.
 std::vector<Stroke> AllStrokes()
 {
     std::vector<Stroke> keys;
     for (QChar c : QStringLiteral("0123456789,.-+eEaxz ю б ф я"))  // б and ю sit on the comma and point keys
-        keys.push_back(Char(c));
+        keys.push_back(KeyStroke(c));
     for (int d = 0; d <= 9; ++d)
         keys.push_back({Qt::Key(Qt::Key_0 + d), Qt::KeypadModifier, QString::number(d)});
     keys.push_back({Qt::Key_Comma, Qt::KeypadModifier, QStringLiteral(",")});
@@ -530,7 +499,7 @@ private:
                 typedOver = {target->objectName(), TypedShows(typed)};
         }
         for (QChar c : typed) {
-            const Stroke k = Char(c);
+            const Stroke k = KeyStroke(c);
             QTest::sendKeyEvent(QTest::Click,
                                 QApplication::focusWidget() ? QApplication::focusWidget() : fMain, k.key,
                                 k.text, k.modifiers);
@@ -674,7 +643,7 @@ private:
             for (QChar c : texts[i]) {
                 // The user's separator key may be either: both give the locale's.
                 if (c == u'.') c = Chance(0.5) ? u',' : u'.';
-                const Stroke k = Char(c);
+                const Stroke k = KeyStroke(c);
                 QTest::sendKeyEvent(QTest::Click, e, k.key, k.text, k.modifiers);
             }
         }
