@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -378,13 +379,16 @@ TEST(FastEvaluation, HandsBackASlopeNearATie)
     EXPECT_EQ(Bits(Evaluate(Scheme::S10, v)), Bits(x87));
 }
 
+// A 2-2 row as the batch generator writes them: every field of the short form.
+constexpr std::array<std::string_view, 28> kBatchRow = {
+    "63.94",   "78.61",    "2.50",    "41.94",    "22.32", "50.39",   "73.65",
+    "101.71",  "-471.252", "301.848", "-38.811",  "2.134", "187.223", "-79.902",
+    "447.591", "-0.431",   "95.003",  "-312.766", "6.820", "240.118", "-155.370",
+    "499.998", "-7.005",   "61.602",  "70.12",    "30.55", "40.01",   "88.88"};
+
 TEST(FastPaths, TakenOnABatchRowCountedWhenHandedBack)
 {
-    const std::vector<std::string_view> row = {
-        "63.94",   "78.61",    "2.50",    "41.94",    "22.32", "50.39",   "73.65",
-        "101.71",  "-471.252", "301.848", "-38.811",  "2.134", "187.223", "-79.902",
-        "447.591", "-0.431",   "95.003",  "-312.766", "6.820", "240.118", "-155.370",
-        "499.998", "-7.005",   "61.602",  "70.12",    "30.55", "40.01",   "88.88"};
+    const std::vector<std::string_view> row(kBatchRow.begin(), kBatchRow.end());
     const FastPathFallbacks before = tFastPathFallbacks;
     const CalcOutcome fast = Calculate(Scheme::S22, row, '.');
     EXPECT_EQ(fast.problem, InputProblem::None);
@@ -410,11 +414,7 @@ TEST(FastPaths, TakenOnABatchRowCountedWhenHandedBack)
 // so the first problem in the reading order is still the one reported.
 TEST(FastPaths, RowReadingGoesOnAfterAHandedBackField)
 {
-    const std::vector<std::string_view> row = {
-        "63.94",   "78.61",    "2.50",    "41.94",    "22.32", "50.39",   "73.65",
-        "101.71",  "-471.252", "301.848", "-38.811",  "2.134", "187.223", "-79.902",
-        "447.591", "-0.431",   "95.003",  "-312.766", "6.820", "240.118", "-155.370",
-        "499.998", "-7.005",   "61.602",  "70.12",    "30.55", "40.01",   "88.88"};
+    const std::vector<std::string_view> row(kBatchRow.begin(), kBatchRow.end());
     const float expected = Calculate(Scheme::S22, row, '.').value;
     struct Case {
         const char* what;
