@@ -161,6 +161,23 @@ class Desktop:
     # --- what the X server shows ---
 
     @staticmethod
+    def activate(wid):
+        """Brings a window to the front and waits until the window manager
+        has settled on it: just after a window it manages goes away, the
+        manager may still move the focus, and a click then is lost."""
+        def settled():
+            for _ in range(4):
+                if run("xdotool", "getactivewindow", check=False).strip() != str(int(wid)):
+                    return False
+                time.sleep(0.05)
+            return True
+        for _ in range(3):
+            run("xdotool", "windowactivate", "--sync", wid, check=False)
+            if wait_until(settled, timeout=1):
+                return True
+        return False
+
+    @staticmethod
     def x_windows():
         """Visible top-level windows of the program: (id, caption)."""
         ids = run("xdotool", "search", "--onlyvisible", "--class", "tarnela", check=False).split()

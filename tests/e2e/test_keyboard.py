@@ -375,7 +375,8 @@ def check_about_minimised(s):
                 run("xdotool", "windowactivate", "--sync", wid, check=False)
                 run("xdotool", "key", "--window", wid, "Escape", check=False)
         wait_until(lambda: len(s.d.x_windows()) == 1, timeout=3)
-    run("xdotool", "windowactivate", "--sync", main_id, check=False)
+    if not s.d.activate(main_id):
+        failures.append("the main window did not become the active one again")
     assert not failures, "\n".join(failures)
 
 
