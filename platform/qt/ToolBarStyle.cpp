@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace tarnela {
 
 namespace {
@@ -36,7 +35,9 @@ QIcon QtImages(const char* name, std::initializer_list<int> sizes)
 // Whether every pixel of `rect` in the 32-bit `image` is `pixel`.
 bool Uniform(const QImage& image, const QRect& rect, QRgb pixel)
 {
-    const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)) + rect.left(); };
+    const auto row = [&](int y) {
+        return reinterpret_cast<const QRgb*>(image.constScanLine(y)) + rect.left();
+    };
     const QRgb* first = row(rect.top());
     if (!std::all_of(first, first + rect.width(), [pixel](QRgb p) { return p == pixel; })) return false;
     // The other rows against the first: memcmp is the fastest comparison here.
@@ -52,8 +53,9 @@ constexpr qsizetype kMaxFieldFrames = 64;
 
 size_t qHash(const ToolBarStyle::FieldKey& key, size_t seed)
 {
-    return qHashMulti(seed, key.deviceSize.width(), key.deviceSize.height(), key.scale, key.lineWidth, key.focus,
-                      key.base, key.window, key.highlight, key.ground, int(key.format), key.renderHints);
+    return qHashMulti(seed, key.deviceSize.width(), key.deviceSize.height(), key.scale, key.lineWidth,
+                      key.focus, key.base, key.window, key.highlight, key.ground, int(key.format),
+                      key.renderHints);
 }
 
 ToolBarStyle::ToolBarStyle(const QString& baseKey) : QProxyStyle(baseKey)
@@ -61,8 +63,8 @@ ToolBarStyle::ToolBarStyle(const QString& baseKey) : QProxyStyle(baseKey)
     // The frame cache's key names what this Fusion reads to draw a field; a
     // style derived from it, or another version of it, may read more.
     const QVersionNumber qt = QLibraryInfo::version();
-    fusion64_ = qstrcmp(baseStyle()->metaObject()->className(), "QFusionStyle") == 0 && qt.majorVersion() == 6 &&
-                qt.minorVersion() == 4;
+    fusion64_ = qstrcmp(baseStyle()->metaObject()->className(), "QFusionStyle") == 0 &&
+                qt.majorVersion() == 6 && qt.minorVersion() == 4;
 }
 
 void ToolBarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -93,7 +95,8 @@ void ToolBarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 // Fusion reads of the option only the rectangle, the frame's width, the focus
 // and these palette colours of the current colour group; the key holds them
 // all, with the ground, the scale, the format and the render hints.
-bool ToolBarStyle::drawCachedFieldFrame(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+bool ToolBarStyle::drawCachedFieldFrame(const QStyleOption* option, QPainter* painter,
+                                        const QWidget* widget) const
 {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
     if (!fusion64_ || !frame || frame->lineWidth <= 0 || option->rect.isEmpty()) return false;
@@ -106,7 +109,8 @@ bool ToolBarStyle::drawCachedFieldFrame(const QStyleOption* option, QPainter* pa
     if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     if (painter->hasClipping() || painter->opacity() != 1.0 ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->brush().style() != Qt::NoBrush)
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter->brush().style() != Qt::NoBrush)
         return false;
 
     const QTransform& toDevice = painter->deviceTransform();
@@ -124,22 +128,18 @@ bool ToolBarStyle::drawCachedFieldFrame(const QStyleOption* option, QPainter* pa
     const bool focus = option->state & State_HasFocus;
     const QColor highlight = focus ? palette.color(QPalette::Highlight) : QColor(Qt::black);
     if (base.style() != Qt::SolidPattern || window.style() != Qt::SolidPattern ||
-        base.color().spec() != QColor::Rgb || window.color().spec() != QColor::Rgb || highlight.spec() != QColor::Rgb)
+        base.color().spec() != QColor::Rgb || window.color().spec() != QColor::Rgb ||
+        highlight.spec() != QColor::Rgb)
         return false;
 
     const QRgb ground = reinterpret_cast<const QRgb*>(target.constScanLine(place.top()))[place.left()];
     if (!Uniform(target, place, ground)) return false;
 
-    const FieldKey key{place.size(),
-                       int(scale),
-                       frame->lineWidth,
-                       focus,
-                       base.color().rgba64(),
-                       window.color().rgba64(),
-                       highlight.rgba64(),
-                       ground,
-                       target.format(),
-                       int(painter->renderHints())};
+    const FieldKey key{place.size(),          int(scale),
+                       frame->lineWidth,      focus,
+                       base.color().rgba64(), window.color().rgba64(),
+                       highlight.rgba64(),    ground,
+                       target.format(),       int(painter->renderHints())};
     auto found = fieldFrames_.constFind(key);
     if (found == fieldFrames_.cend()) {
         if (fieldFrames_.size() >= kMaxFieldFrames) fieldFrames_.clear();
@@ -165,7 +165,8 @@ bool ToolBarStyle::drawCachedFieldFrame(const QStyleOption* option, QPainter* pa
 // The field's frame over its ground, as Fusion draws it, in device pixels; a
 // null image if the drawing reaches outside the field's rectangle, which a
 // copy of the rectangle would not reproduce.
-QImage ToolBarStyle::drawFieldFrame(const FieldKey& key, const QStyleOption& option, const QWidget* widget) const
+QImage ToolBarStyle::drawFieldFrame(const FieldKey& key, const QStyleOption& option,
+                                    const QWidget* widget) const
 {
     const int margin = key.scale;  // one pixel of the field's own coordinates
     QImage image(key.deviceSize + QSize(2 * margin, 2 * margin), key.format);

@@ -42,7 +42,7 @@ public:
     };
     FieldCacheCounts fieldCacheCounts() const { return fieldCounts_; }
 
-    // Everything a field frame's pixels depend on (see CachedFieldFrame).
+    // Everything a field frame's pixels depend on (see drawCachedFieldFrame).
     struct FieldKey {
         QSize deviceSize;
         int scale;
