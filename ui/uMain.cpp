@@ -343,7 +343,11 @@ void ApplyFormLook(QWidget& form)
 
 namespace {
 // A one-pixel line in the edge colour across the middle of its box, the very
-// stroke a plain horizontal frame draws (the same at every scale).
+// stroke a plain horizontal frame draws (the same at every scale). It is
+// filled as the rectangle a one-pixel pen covers from (0, y) to (width, y),
+// half a pixel around the line and past its ends: the same pixels as the
+// stroke at every scale, in one span per row instead of a pen walked pixel by
+// pixel.
 class EdgeLine : public QWidget {
 public:
     using QWidget::QWidget;
@@ -352,9 +356,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(QColor(ml::kEdgeColour), 1));
         const int y = height() / 2;
-        painter.drawLine(QPoint(0, y), QPoint(width(), y));
+        painter.fillRect(QRectF(-0.5, y - 0.5, width() + 1, 1), QColor(ml::kEdgeColour));
     }
 };
 }  // namespace
