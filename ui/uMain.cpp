@@ -38,10 +38,10 @@
 #include "Fonts.h"
 #include "FormatSettings.h"
 #include "Functions.h"
-#include "Images.h"
 #include "MainLayout.h"
 #include "SpreadsheetBlock.h"
 #include "SysUtils.h"
+#include "ToolbarPixels.h"
 #include "uAbout.h"
 #include "uTable.h"
 
@@ -158,9 +158,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // menu item's caption.
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     auto command = [&](QAction* menuItem, QAction* toolAction, void (TfMain::*handler)()) {
-        // tbInter10 shows :/toolbar/inter10.png, tbAbout :/toolbar/about.png.
-        const QString image = toolAction->objectName().mid(2).toLower();
-        toolAction->setIcon(PngIcon({QStringLiteral(":/toolbar/%1.png").arg(image)}));
+        // tbInter10 shows resources/toolbar/inter10.png, tbAbout about.png,
+        // compiled in as pixels.
+        toolAction->setIcon(ToolbarIcon(toolAction->objectName().mid(2).toLower()));
         if (QWidget* button = ui->ToolBar1->widgetForAction(toolAction)) {
             button->setObjectName(toolAction->objectName());
             button->setFixedSize(ml::kToolButtonWidth, ml::kToolButtonHeight);
