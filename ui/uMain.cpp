@@ -27,6 +27,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Application.h"
 #include "BlockPaste.h"
@@ -66,13 +68,25 @@ void CopyText(const QLineEdit* from, QLineEdit* to)
     if (to->text() != from->text()) PutText(to, from->text());
 }
 
-void SetBase(QLineEdit* edit, QRgb colour)
-{
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, QColor(colour));
-    palette.setColor(QPalette::Text, QColor(ml::kTextColour));
-    edit->setPalette(palette);
-}
+// The palettes of a panel's coloured fields, one per background: every field
+// of the form starts from the panel's palette, so one copy serves all the
+// fields of a colour.
+class FieldPalettes {
+public:
+    void Apply(QLineEdit* edit, QRgb colour)
+    {
+        for (const auto& [known, palette] : palettes_)
+            if (known == colour) return edit->setPalette(palette);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, QColor(colour));
+        palette.setColor(QPalette::Text, QColor(ml::kTextColour));
+        edit->setPalette(palette);
+        palettes_.emplace_back(colour, palette);
+    }
+
+private:
+    std::vector<std::pair<QRgb, QPalette>> palettes_;
+};
 
 }  // namespace
 
@@ -234,6 +248,7 @@ QWidget* TfMain::Panel(Scheme scheme)
     // Each field once: its name, what it stands for, what it repeats.
     const SchemeDef& def = GetScheme(scheme);
     const QLatin1String prefix(entry.fieldPrefix);
+    FieldPalettes palettes;
     for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
         const QString objectName = edit->objectName();
         if (!objectName.startsWith(prefix)) continue;
@@ -241,7 +256,7 @@ QWidget* TfMain::Panel(Scheme scheme)
         state.fields.push_back({edit, name, -1});
         const std::optional<Role> role = FieldRole(def, name);
         if (role) {
-            if (const std::optional<QRgb> colour = ml::FieldColour(*role)) SetBase(edit, *colour);
+            if (const std::optional<QRgb> colour = ml::FieldColour(*role)) palettes.Apply(edit, *colour);
         }
         if (role == Role::Result) {
             state.result = edit;
