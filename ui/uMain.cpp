@@ -33,6 +33,7 @@
 #include "Application.h"
 #include "BlockPaste.h"
 #include "Centring.h"
+#include "EdgeLine.h"
 #include "Explain.h"
 #include "FieldAdapter.h"
 #include "FieldInput.h"
@@ -355,27 +356,6 @@ void ApplyFormLook(QWidget& form)
     window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
     form.setPalette(window);
 }
-
-namespace {
-// A one-pixel line in the edge colour across the middle of its box, the very
-// stroke a plain horizontal frame draws (the same at every scale). It is
-// filled as the rectangle a one-pixel pen covers from (0, y) to (width, y),
-// half a pixel around the line and past its ends: the same pixels as the
-// stroke at every scale, in one span per row instead of a pen walked pixel by
-// pixel.
-class EdgeLine : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const int y = height() / 2;
-        painter.fillRect(QRectF(-0.5, y - 0.5, width() + 1, 1), QColor(ml::kEdgeColour));
-    }
-};
-}  // namespace
 
 void TfMain::ApplyLook()
 {
