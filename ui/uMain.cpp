@@ -27,10 +27,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Application.h"
 #include "BlockPaste.h"
 #include "Centring.h"
+#include "EdgeLine.h"
 #include "Explain.h"
 #include "FieldAdapter.h"
 #include "FieldInput.h"
@@ -38,10 +41,10 @@
 #include "Fonts.h"
 #include "FormatSettings.h"
 #include "Functions.h"
-#include "Images.h"
 #include "MainLayout.h"
 #include "SpreadsheetBlock.h"
 #include "SysUtils.h"
+#include "ToolbarPixels.h"
 #include "uAbout.h"
 #include "uTable.h"
 
@@ -66,13 +69,25 @@ void CopyText(const QLineEdit* from, QLineEdit* to)
     if (to->text() != from->text()) PutText(to, from->text());
 }
 
-void SetBase(QLineEdit* edit, QRgb colour)
-{
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, QColor(colour));
-    palette.setColor(QPalette::Text, QColor(ml::kTextColour));
-    edit->setPalette(palette);
-}
+// The palettes of a panel's coloured fields, one per background: every field
+// of the form starts from the panel's palette, so one copy serves all the
+// fields of a colour.
+class FieldPalettes {
+public:
+    void Apply(QLineEdit* edit, QRgb colour)
+    {
+        for (const auto& [known, palette] : palettes_)
+            if (known == colour) return edit->setPalette(palette);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, QColor(colour));
+        palette.setColor(QPalette::Text, QColor(ml::kTextColour));
+        edit->setPalette(palette);
+        palettes_.emplace_back(colour, palette);
+    }
+
+private:
+    std::vector<std::pair<QRgb, QPalette>> palettes_;
+};
 
 }  // namespace
 
@@ -158,9 +173,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // menu item's caption.
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     auto command = [&](QAction* menuItem, QAction* toolAction, void (TfMain::*handler)()) {
-        // tbInter10 shows :/toolbar/inter10.png, tbAbout :/toolbar/about.png.
-        const QString image = toolAction->objectName().mid(2).toLower();
-        toolAction->setIcon(PngIcon({QStringLiteral(":/toolbar/%1.png").arg(image)}));
+        // tbInter10 shows resources/toolbar/inter10.png, tbAbout about.png,
+        // compiled in as pixels.
+        toolAction->setIcon(ToolbarIcon(toolAction->objectName().mid(2).toLower()));
         if (QWidget* button = ui->ToolBar1->widgetForAction(toolAction)) {
             button->setObjectName(toolAction->objectName());
             button->setFixedSize(ml::kToolButtonWidth, ml::kToolButtonHeight);
@@ -234,6 +249,7 @@ QWidget* TfMain::Panel(Scheme scheme)
     // Each field once: its name, what it stands for, what it repeats.
     const SchemeDef& def = GetScheme(scheme);
     const QLatin1String prefix(entry.fieldPrefix);
+    FieldPalettes palettes;
     for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
         const QString objectName = edit->objectName();
         if (!objectName.startsWith(prefix)) continue;
@@ -241,7 +257,7 @@ QWidget* TfMain::Panel(Scheme scheme)
         state.fields.push_back({edit, name, -1});
         const std::optional<Role> role = FieldRole(def, name);
         if (role) {
-            if (const std::optional<QRgb> colour = ml::FieldColour(*role)) SetBase(edit, *colour);
+            if (const std::optional<QRgb> colour = ml::FieldColour(*role)) palettes.Apply(edit, *colour);
         }
         if (role == Role::Result) {
             state.result = edit;
@@ -340,24 +356,6 @@ void ApplyFormLook(QWidget& form)
     window.setColor(QPalette::ButtonText, QColor(ml::kTextColour));
     form.setPalette(window);
 }
-
-namespace {
-// A one-pixel line in the edge colour across the middle of its box, the very
-// stroke a plain horizontal frame draws (the same at every scale).
-class EdgeLine : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(QPen(QColor(ml::kEdgeColour), 1));
-        const int y = height() / 2;
-        painter.drawLine(QPoint(0, y), QPoint(width(), y));
-    }
-};
-}  // namespace
 
 void TfMain::ApplyLook()
 {
