@@ -3,11 +3,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <fontconfig/fontconfig.h>
 
@@ -16,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,12 +25,14 @@ namespace tarnela {
 
 namespace {
 
-// The answers are kept with everything they follow from: the font
-// configuration's files and the places its includes may name (present or
-// not), the font and font cache folders, what the configuration reads from
-// the environment, the language and program name the substitution rules are
-// given, and the versions of Qt and the font configuration. A file that
-// changes changes its times, so any change means asking again.
+// The answers are kept with everything they follow from, as this start's
+// font configuration has read it: each of its files and folders, the font and
+// font cache folders, what it reads from the environment, the language and
+// program name the substitution rules are given, and the versions of Qt and
+// the font configuration. The configuration is what its files say, so while
+// the same files are read, unchanged, in the same environment, so is every
+// answer; a file that now comes into it (an include that was missing) is
+// among the files read. A change to a file moves its change time.
 
 // Taken before anything reads the font configuration: a file changed since
 // may have been read as it was, so no answer is stored against it then.
@@ -67,7 +66,7 @@ struct Key {
     bool storable = true;
 };
 
-// One path and the state of what it names: its identity, size and times, or
+// One path and the state of what it names: its identity and change time, or
 // why there is nothing to read.
 void AppendPath(Key& key, char tag, const char* path)
 {
@@ -81,9 +80,10 @@ void AppendPath(Key& key, char tag, const char* path)
         key.text += '-';
         AppendNumber(key.text, errno);
     } else {
-        for (long long n : {(long long)st.st_dev, (long long)st.st_ino, (long long)st.st_mode,
-                            (long long)st.st_size, (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec,
-                            (long long)st.st_ctim.tv_sec, (long long)st.st_ctim.tv_nsec}) {
+        // Any change to a file or folder, its contents, its entries or its
+        // mode, moves its change time, which no one can set back.
+        for (long long n : {(long long)st.st_dev, (long long)st.st_ino, (long long)st.st_ctim.tv_sec,
+                            (long long)st.st_ctim.tv_nsec}) {
             AppendNumber(key.text, n);
             key.text += ' ';
         }
@@ -105,15 +105,12 @@ void AppendList(Key& key, char tag, FcStrList* list)
 }
 
 // What the answers depend on now. Loads the font configuration, which Qt's
-// font database would load anyway. False when the configuration is one this
-// cache does not follow: read under another root, or the built-in fallback.
-bool CurrentKey(Key& key, FcConfig*& config)
+// font database would load anyway. False when the configuration is read
+// under another root, which this cache does not follow.
+bool CurrentKey(Key& key)
 {
-    config = FcConfigGetCurrent();
+    FcConfig* config = FcConfigGetCurrent();
     if (!config || FcConfigGetSysRoot(config)) return false;
-    FcChar8* main = FcConfigGetFilename(config, nullptr);
-    if (!main) return false;
-    FcStrFree(main);
 
     key.text.reserve(16384);
     key.text += kMagic;
@@ -171,81 +168,6 @@ std::string Env(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-// Every place an include may name, resolved as the configuration resolves
-// it: under the user's configuration folder for the "xdg" prefix, from the
-// home folder for "~", else as given when absolute, else in each folder of
-// the configuration's search path. A file or folder created at any of them
-// later is seen at the next start.
-void IncludeTargets(std::set<std::string>& targets, const std::string& name, bool xdg)
-{
-    if (name.empty()) return;
-    const char* home = std::getenv("HOME");
-    if (xdg) {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        targets.insert((config ? std::string(config) : std::string(home ? home : "") + "/.config") + '/' + name);
-        return;
-    }
-    if (name.front() == '/') {
-        targets.insert(name);
-        return;
-    }
-    if (name.front() == '~') {
-        if (home) targets.insert(home + name.substr(1));
-        return;
-    }
-    auto under = [&](const std::string& dir) {
-        targets.insert(dir.empty() || dir.back() != '/' ? dir + '/' + name : dir + name);
-    };
-    // FONTCONFIG_PATH's folders first (an empty one is the root), then the
-    // configuration's own.
-    if (const char* path = std::getenv("FONTCONFIG_PATH")) {
-        for (const char* at = path; *at;) {
-            const char* colon = std::strchr(at, ':');
-            if (!colon) colon = at + std::strlen(at);
-            under(std::string(at, colon));
-            at = *colon ? colon + 1 : colon;
-        }
-    }
-    under(TARNELA_FONTCONFIG_CONFDIR);
-}
-
-// The include section: each target and its state. False when a file of the
-// configuration cannot be read through.
-bool IncludeSection(FcConfig* config, Key& section)
-{
-    std::set<std::string> targets;
-    const char* mainName = std::getenv("FONTCONFIG_FILE");
-    IncludeTargets(targets, mainName && *mainName ? mainName : "fonts.conf", false);
-    FcStrList* files = FcConfigGetConfigFiles(config);
-    if (!files) return false;
-    bool whole = true;
-    while (const FcChar8* raw = FcStrListNext(files)) {
-        const QString fileName = QFile::decodeName(reinterpret_cast<const char*>(raw));
-        if (!QFileInfo(fileName).isFile()) continue;
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            whole = false;
-            break;
-        }
-        QXmlStreamReader xml(&file);
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"include") continue;
-            const bool xdg = xml.attributes().value(QStringLiteral("prefix")) == QStringLiteral("xdg");
-            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            for (const QString& name : {text, text.trimmed()})
-                IncludeTargets(targets, QFile::encodeName(name).toStdString(), xdg);
-        }
-        if (xml.hasError()) {
-            whole = false;
-            break;
-        }
-    }
-    FcStrListDone(files);
-    if (!whole) return false;
-    for (const std::string& target : targets) AppendPath(section, 'i', target.c_str());
-    return true;
 }
 
 std::string CacheFile()
@@ -326,50 +248,27 @@ bool Installed(const QString& family)
 bool FamilyInstalled(const QString& family)
 {
     Key key;
-    FcConfig* config = nullptr;
     const std::string fileName = CacheFile();
-    if (fileName.empty() || !CurrentKey(key, config)) return QFontDatabase::hasFamily(family);
+    if (fileName.empty() || !CurrentKey(key)) return QFontDatabase::hasFamily(family);
 
-    // The file: the key, the include targets with their states, the answers.
+    // The file: the key, then a line per family, "a <0|1> <family>".
     const std::string stored = ReadFile(fileName);
     const std::string wanted = Escaped(family);
-    std::string includes;
     std::string answers;
-    bool includesHold = false;
     if (stored.compare(0, key.text.size(), key.text) == 0) {
-        std::size_t at = key.text.size();
-        Key now;
-        while (at < stored.size() && stored[at] == 'i') {
-            const std::size_t tab = stored.find('\t', at);
-            const std::size_t end = stored.find('\n', at);
-            if (tab == std::string::npos || end == std::string::npos || tab > end) break;
-            AppendPath(now, 'i', stored.substr(at + 2, tab - at - 2).c_str());
-            at = end + 1;
+        for (std::size_t line = key.text.size(); line < stored.size();) {
+            const std::size_t end = stored.find('\n', line);
+            if (end == std::string::npos) break;
+            if (end - line >= 4 && stored.compare(line, 2, "a ") == 0 && stored[line + 3] == ' ' &&
+                std::string_view(stored).substr(line + 4, end - line - 4) == wanted)
+                return stored[line + 2] == '1';
+            line = end + 1;
         }
-        if (now.text == std::string_view(stored).substr(key.text.size(), at - key.text.size())) {
-            includes = std::move(now.text);
-            includesHold = true;
-            // a <0|1> <family>
-            for (std::size_t line = at; line < stored.size();) {
-                const std::size_t end = stored.find('\n', line);
-                if (end == std::string::npos) break;
-                if (end - line >= 4 && stored.compare(line, 2, "a ") == 0 && stored[line + 3] == ' ' &&
-                    std::string_view(stored).substr(line + 4, end - line - 4) == wanted)
-                    return stored[line + 2] == '1';
-                line = end + 1;
-            }
-            answers = stored.substr(at);
-        }
+        answers = stored.substr(key.text.size());
     }
 
     const bool answer = QFontDatabase::hasFamily(family);
-    if (!includesHold) {
-        Key section;
-        if (!IncludeSection(config, section) || !section.storable) return answer;
-        includes = std::move(section.text);
-    }
-    if (key.storable)
-        WriteFile(fileName, key.text + includes + answers + "a " + (answer ? '1' : '0') + ' ' + wanted + '\n');
+    if (key.storable) WriteFile(fileName, key.text + answers + "a " + (answer ? '1' : '0') + ' ' + wanted + '\n');
     return answer;
 }
 
