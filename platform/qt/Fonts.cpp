@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -42,7 +43,7 @@ const timespec g_started = [] {
     return now;
 }();
 
-constexpr std::string_view kMagic = "tarnela font families 1\n";
+constexpr std::string_view kMagic = "tarnela font families 2\n";
 constexpr std::string_view kEndOfKey = "--\n";
 
 // Read by the font configuration when it loads and when it fills in a
@@ -67,30 +68,33 @@ struct Key {
 };
 
 // One path and the state of what it names: its identity and change time, or
-// why there is nothing to read.
+// why there is nothing to read, as fixed-size binary (the key is compared,
+// never read back).
 void AppendPath(Key& key, char tag, const char* path)
 {
-    if (std::strpbrk(path, "\t\n")) key.storable = false;  // would not read back as one line
+    if (std::strpbrk(path, "\t\n")) key.storable = false;  // the path's end must stay unambiguous
     key.text += tag;
     key.text += ' ';
     key.text += path;
     key.text += '\t';
     struct stat st;
+    std::int64_t state[4] = {};
     if (stat(path, &st) != 0) {
         key.text += '-';
-        AppendNumber(key.text, errno);
+        state[0] = errno;
     } else {
         // Any change to a file or folder, its contents, its entries or its
         // mode, moves its change time, which no one can set back.
-        for (long long n : {(long long)st.st_dev, (long long)st.st_ino, (long long)st.st_ctim.tv_sec,
-                            (long long)st.st_ctim.tv_nsec}) {
-            AppendNumber(key.text, n);
-            key.text += ' ';
-        }
+        key.text += '+';
+        state[0] = std::int64_t(st.st_dev);
+        state[1] = std::int64_t(st.st_ino);
+        state[2] = st.st_ctim.tv_sec;
+        state[3] = st.st_ctim.tv_nsec;
         // Changed in the last second before the start or since: the
         // configuration may have been read before the change.
         if (st.st_ctim.tv_sec >= g_started.tv_sec - 1) key.storable = false;
     }
+    key.text.append(reinterpret_cast<const char*>(state), sizeof state);
     key.text += '\n';
 }
 

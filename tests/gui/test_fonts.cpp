@@ -232,7 +232,7 @@ void FontsTest::unusableCache()
     qputenv("XDG_CACHE_HOME", cacheHome);
     if (setting == u"file") QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("file/cache"))));
     if (setting == u"damaged" || setting == u"short")
-        QVERIFY(Read(cache).startsWith("tarnela font families 1\n") && Read(cache).contains("\na 0 No Such Family 4711\n"));
+        QVERIFY(Read(cache).startsWith("tarnela font families 2\n") && Read(cache).contains("\na 0 No Such Family 4711\n"));
 }
 
 void FontsTest::nextStartSeesChange_data()
