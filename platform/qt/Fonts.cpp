@@ -47,11 +47,11 @@ constexpr std::string_view kMagic = "tarnela font families 2\n";
 constexpr std::string_view kEndOfKey = "--\n";
 
 // Read by the font configuration when it loads and when it fills in a
-// pattern's languages.
-constexpr const char* kEnvironment[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
-                                        "HOME",            "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                        "XDG_CACHE_HOME",  "FC_LANG",         "LC_ALL",
-                                        "LC_CTYPE",        "LANG"};
+// pattern's languages (and, in later versions, the desktop's name).
+constexpr const char* kEnvironment[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+                                        "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_DATA_DIRS",      "XDG_CACHE_HOME",
+                                        "FC_LANG",         "LC_ALL",          "LC_CTYPE",           "LANG",
+                                        "XDG_CURRENT_DESKTOP"};
 
 void AppendNumber(std::string& out, long long n)
 {
