@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <elf.h>
 #include <optional>
@@ -16,6 +17,9 @@ struct Range {
     quint64 size = 0;
 };
 
+// Larger pieces are read where they are needed.
+constexpr quint64 kMaxSpan = 1 << 20;
+
 template <typename T>
 bool readAt(QFile& f, quint64 offset, T* out)
 {
@@ -23,7 +27,20 @@ bool readAt(QFile& f, quint64 offset, T* out)
            f.read(reinterpret_cast<char*>(out), sizeof(T)) == qint64(sizeof(T));
 }
 
+// Bytes [offset, offset + size) of the file, read at once; empty when the
+// read fails or comes short. Asking the file for each small piece costs more
+// than the pieces.
+QByteArray readSpan(QFile& f, quint64 offset, quint64 size)
+{
+    if (offset > quint64(std::numeric_limits<qint64>::max()) || size > kMaxSpan || !f.seek(qint64(offset)))
+        return QByteArray();
+    QByteArray bytes = f.read(qint64(size));
+    return quint64(bytes.size()) == size ? bytes : QByteArray();
+}
+
 // Where the version section lies in the file, from the ELF section headers.
+// The headers and their names are read in one piece each where they lie
+// wholly in the file; anything else is read where it lies, as before.
 template <typename Ehdr, typename Shdr>
 std::optional<Range> findSection(QFile& f)
 {
@@ -32,23 +49,34 @@ std::optional<Range> findSection(QFile& f)
         eh.e_shstrndx == SHN_UNDEF || eh.e_shstrndx >= eh.e_shnum)
         return std::nullopt;
     const quint64 fileSize = quint64(f.size());
+    const quint64 tableSize = quint64(eh.e_shnum) * sizeof(Shdr);
+    const bool tableInFile = quint64(eh.e_shoff) <= fileSize && tableSize <= fileSize - quint64(eh.e_shoff);
+    const QByteArray table = tableInFile ? readSpan(f, quint64(eh.e_shoff), tableSize) : QByteArray();
     auto header = [&](quint64 index, Shdr* sh) {
+        if (!table.isEmpty()) {
+            std::memcpy(sh, table.constData() + index * sizeof(Shdr), sizeof(Shdr));
+            return true;
+        }
         return readAt(f, quint64(eh.e_shoff) + index * sizeof(Shdr), sh);
     };
     Shdr names;
     if (!header(eh.e_shstrndx, &names) || names.sh_type != SHT_STRTAB || names.sh_offset > fileSize ||
         names.sh_size > fileSize - names.sh_offset)
         return std::nullopt;
+    const QByteArray nameBytes = readSpan(f, quint64(names.sh_offset), quint64(names.sh_size));
     const std::size_t wantedLen = std::strlen(kVersionSectionName) + 1;
     for (quint64 i = 0; i < eh.e_shnum; ++i) {
         Shdr sh;
         if (!header(i, &sh)) return std::nullopt;
         if (sh.sh_name >= names.sh_size || names.sh_size - sh.sh_name < wantedLen) continue;
         char name[64] = {};
-        if (!f.seek(qint64(names.sh_offset + sh.sh_name)) ||
-            f.read(name, qint64(wantedLen)) != qint64(wantedLen) ||
-            std::memcmp(name, kVersionSectionName, wantedLen) != 0)
+        if (!nameBytes.isEmpty()) {
+            std::memcpy(name, nameBytes.constData() + sh.sh_name, wantedLen);
+        } else if (!f.seek(qint64(names.sh_offset + sh.sh_name)) ||
+                   f.read(name, qint64(wantedLen)) != qint64(wantedLen)) {
             continue;
+        }
+        if (std::memcmp(name, kVersionSectionName, wantedLen) != 0) continue;
         if (sh.sh_type == SHT_NOBITS || sh.sh_offset > fileSize || sh.sh_size > fileSize - sh.sh_offset)
             return std::nullopt;
         return Range{quint64(sh.sh_offset), quint64(sh.sh_size)};
