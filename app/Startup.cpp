@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFont>
 #include <QEvent>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -26,12 +28,25 @@ void SetWindowIcon()
     Application->setWindowIcon(PngIcon(icons));
 }
 
-// Sets the window icon once `window` has drawn its first frame: decoding the
-// icon's sizes then keeps it out of the time to the first frame, and the
-// desktop shows the icon a moment later.
-class IconAfterFirstFrame : public QObject {
+// Work that the first frame does not show, done once `window` has drawn it:
+// the window icon (decoding its sizes), and the mouse pointers of the window's
+// widgets. A widget's pointer other than the arrow (the text fields' I-beam) is
+// loaded from the pointer theme as soon as the mouse rests over it when the
+// window appears; until the first frame is on the screen there is nothing to
+// point at, so each widget gets its own pointer back right after it.
+class AfterFirstFrame : public QObject {
 public:
-    explicit IconAfterFirstFrame(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit AfterFirstFrame(QWidget* window) : QObject(window)
+    {
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->testAttribute(Qt::WA_SetCursor) || widget->cursor().shape() == Qt::ArrowCursor ||
+                widget->cursor().shape() == Qt::BitmapCursor)
+                continue;
+            held_.append({widget, widget->cursor().shape()});
+            widget->unsetCursor();
+        }
+        window->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -39,12 +54,23 @@ public:
             watched->removeEventFilter(this);
             // After the paint in hand and the flush to the screen.
             QTimer::singleShot(0, this, [this] {
-                Guard(SetWindowIcon);
+                Guard([this] {
+                    for (const auto& [widget, shape] : held_)
+                        if (widget) widget->setCursor(shape);
+                    SetWindowIcon();
+                });
                 deleteLater();
             });
         }
         return false;
     }
+
+private:
+    struct Held {
+        QPointer<QWidget> widget;
+        Qt::CursorShape shape;
+    };
+    QList<Held> held_;
 };
 
 }  // namespace
@@ -64,7 +90,7 @@ void StartUp()
     QApplication::setFont(FormLookFont());
     Application->CreateForm(fMain);
     QApplication::setFont(desktopFont);
-    new IconAfterFirstFrame(fMain);
+    new AfterFirstFrame(fMain);
     Application->CreateForm(fAbout, fMain);
 }
 

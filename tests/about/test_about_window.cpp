@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QWindow>
 #include <QPushButton>
@@ -87,6 +88,23 @@ private slots:
         const QImage icon = Application->windowIcon().pixmap(48, 48).toImage();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixelColor(24, 24).alpha(), 255);
+    }
+
+    // The fields' mouse pointers are held back until the first frame, then
+    // each field has the one Qt gives it: the I-beam, or the arrow where the
+    // field is read-only.
+    void fieldsGetTheirPointersBackAfterTheFirstFrame()
+    {
+        QTRY_VERIFY(!Application->windowIcon().isNull());
+        int beams = 0;
+        for (QLineEdit* field : fMain->findChildren<QLineEdit*>()) {
+            QLineEdit reference;
+            reference.setReadOnly(field->isReadOnly());
+            QVERIFY2(field->testAttribute(Qt::WA_SetCursor), qPrintable(field->objectName()));
+            QCOMPARE(field->cursor().shape(), reference.cursor().shape());
+            beams += field->cursor().shape() == Qt::IBeamCursor;
+        }
+        QVERIFY(beams > 0);
     }
 
     void labelsShowTheVersionData()
