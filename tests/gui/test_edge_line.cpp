@@ -8,6 +8,7 @@
 
 #include "EdgeLine.h"
 #include "MainLayout.h"
+#include "RenderAt.h"
 
 namespace {
 
@@ -26,16 +27,8 @@ protected:
     }
 };
 
-// The parent drawn into an image of the given scale, so that the line is
-// drawn at its place in it as in the window.
-QImage Render(QWidget& parent, qreal scale)
-{
-    QImage image((QSizeF(parent.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::white);
-    parent.render(&image);
-    return image;
-}
+// The parent drawn into an image of the given scale.
+QImage Render(QWidget& parent, qreal scale) { return RenderAt(parent, scale, Qt::white); }
 
 // Whether some pixel of the image has the colour.
 bool Shows(const QImage& image, QRgb colour)

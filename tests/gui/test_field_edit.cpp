@@ -6,6 +6,7 @@
 
 #include "FieldEdit.h"
 #include "MainLayout.h"
+#include "RenderAt.h"
 #include "ToolBarStyle.h"
 #include "uMain.h"
 
@@ -48,14 +49,7 @@ void Apply(QLineEdit& edit, const Look& look)
 }
 
 // The widget drawn into an image of the given scale.
-QImage Render(QWidget& widget, qreal scale)
-{
-    QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::magenta);
-    widget.render(&image);
-    return image;
-}
+QImage Render(QWidget& widget, qreal scale) { return RenderAt(widget, scale, Qt::magenta); }
 
 // The first pixel where two images differ, for the failure message.
 QString FirstDifference(const QImage& a, const QImage& b)
