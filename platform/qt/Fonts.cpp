@@ -185,11 +185,20 @@ std::string CacheFile()
     return base + "/tarnela/font-families";
 }
 
+// The cache file's text; empty when it is anything but a regular file of a
+// sane size. Opened without blocking, so that a pipe put in its place cannot
+// hold the window's start.
 std::string ReadFile(const std::string& name)
 {
+    constexpr off_t kMaxCacheBytes = 1 << 20;  // the key of a large setup is a few KiB
     std::string text;
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return text;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxCacheBytes) {
+        close(fd);
+        return text;
+    }
     char buffer[16384];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
         if (n < 0) {
@@ -198,6 +207,10 @@ std::string ReadFile(const std::string& name)
             break;
         }
         text.append(buffer, std::size_t(n));
+        if (text.size() > std::size_t(kMaxCacheBytes)) {
+            text.clear();
+            break;
+        }
     }
     close(fd);
     return text;

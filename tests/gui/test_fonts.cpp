@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Fonts.h"
@@ -201,6 +202,8 @@ void FontsTest::unusableCache_data()
     QTest::newRow("no home, no cache folder") << "none";
     QTest::newRow("damaged file") << "damaged";
     QTest::newRow("cut short") << "short";
+    QTest::newRow("a pipe in its place") << "pipe";
+    QTest::newRow("too large to be ours") << "large";
 }
 
 // The answers stay Qt's; a damaged file is written anew.
@@ -221,7 +224,18 @@ void FontsTest::unusableCache()
         QFile::remove(cache);
         QVERIFY(FamilyInstalled(QStringLiteral("DejaVu Sans")));
         const QByteArray good = Read(cache);
-        Write(cache, setting == u"damaged" ? QByteArray("\x01garbage\na 1 Tahoma\n") : good.left(good.size() / 2));
+        if (setting == u"pipe") {
+            // Nothing ever writes to it: reading it must not wait.
+            QFile::remove(cache);
+            QCOMPARE(mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+        } else if (setting == u"large") {
+            // A whole key, then more than any cache holds, then a wrong
+            // answer: a file this size is not read at all.
+            const QByteArray key = good.left(good.indexOf("\na ") + 1);
+            Write(cache, key + QByteArray(1 << 20, '\n') + "a 1 No Such Family 4711\n");
+        } else {
+            Write(cache, setting == u"damaged" ? QByteArray("\x01garbage\na 1 Tahoma\n") : good.left(good.size() / 2));
+        }
     }
     for (const char* family : {"DejaVu Sans", "Tahoma", "No Such Family 4711"}) {
         const QString name = QString::fromLatin1(family);
@@ -231,7 +245,7 @@ void FontsTest::unusableCache()
     qputenv("HOME", home);
     qputenv("XDG_CACHE_HOME", cacheHome);
     if (setting == u"file") QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("file/cache"))));
-    if (setting == u"damaged" || setting == u"short")
+    if (setting == u"damaged" || setting == u"short" || setting == u"pipe" || setting == u"large")
         QVERIFY(Read(cache).startsWith("tarnela font families 2\n") && Read(cache).contains("\na 0 No Such Family 4711\n"));
 }
 
