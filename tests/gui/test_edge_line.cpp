@@ -8,7 +8,7 @@
 
 #include "EdgeLine.h"
 #include "MainLayout.h"
-#include "RenderAt.h"
+#include "Pictures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "FieldEdit.h"
 #include "MainLayout.h"
-#include "RenderAt.h"
+#include "Pictures.h"
 #include "ToolBarStyle.h"
 #include "uMain.h"
 
@@ -50,21 +50,6 @@ void Apply(QLineEdit& edit, const Look& look)
 
 // The widget drawn into an image of the given scale.
 QImage Render(QWidget& widget, qreal scale) { return RenderAt(widget, scale, Qt::magenta); }
-
-// The first pixel where two images differ, for the failure message.
-QString FirstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return QStringLiteral("sizes differ");
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("(%1, %2): %3 against %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(a.pixel(x, y), 8, 16)
-                    .arg(b.pixel(x, y), 8, 16);
-    return {};
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "Images.h"
+#include "Pictures.h"
 
 using tarnela::LazyPngIcon;
 using tarnela::PngIcon;
@@ -21,25 +22,6 @@ QImage QtReads(const QString& fileName)
 {
     QImageReader reader(fileName, "png");
     return reader.read().convertToFormat(QImage::Format_ARGB32);
-}
-
-QString Describe(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return QStringLiteral("sizes %1x%2 and %3x%4")
-            .arg(a.width())
-            .arg(a.height())
-            .arg(b.width())
-            .arg(b.height());
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("at %1,%2: %3 and %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(a.pixel(x, y), 8, 16, QLatin1Char('0'))
-                    .arg(b.pixel(x, y), 8, 16, QLatin1Char('0'));
-    return QString();
 }
 
 // A picture with every alpha and colour channel varying, so that a swapped
@@ -83,7 +65,7 @@ private slots:
         QVERIFY2(!expected.isNull(), qPrintable(file));
         const QImage read = ReadPng(file);
         QCOMPARE(read.format(), QImage::Format_ARGB32);
-        const QString difference = Describe(read, expected);
+        const QString difference = FirstDifference(read, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -106,7 +88,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("picture.png"));
         QVERIFY(image.save(file, "png"));
-        const QString difference = Describe(ReadPng(file), QtReads(file));
+        const QString difference = FirstDifference(ReadPng(file), QtReads(file));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -155,7 +137,7 @@ private slots:
         for (int size : {16, 24, 48, 128}) {
             QCOMPARE(lazy.actualSize(QSize(size, size)), now.actualSize(QSize(size, size)));
             const QString difference =
-                Describe(lazy.pixmap(size, size).toImage(), now.pixmap(size, size).toImage());
+                FirstDifference(lazy.pixmap(size, size).toImage(), now.pixmap(size, size).toImage());
             QVERIFY2(difference.isEmpty(),
                      qPrintable(QString::number(size) + QLatin1String(": ") + difference));
         }
