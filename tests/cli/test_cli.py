@@ -782,6 +782,7 @@ class WholeTables(unittest.TestCase):
             (["1-0", f"--table={path}", f"--table={path}", "A=1"], None, "--table"),
             (["1-0", "--table=", "A=1"], None, "--table"),
             (["1-0", f"--table={path}.missing", "A=1"], None, f"{path}.missing"),
+            (["1-0", "--table=" + "я" * 120, "A=1"], None, "я…»"),   # cut, never within a character
             (["1-0", f"--table={big}", "A=1"], None, "64 МиБ"),
         ]
         for args, stdin, shown in cases:
