@@ -737,6 +737,10 @@ class WholeTables(unittest.TestCase):
         self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
                          (0, "A\tB\tV\tСообщение\tОперанд\tЯчейка\n"
                              "1,5\t1 500\t0,25\t\t\tA 1…2; B 1000…2000\n", ""))
+        # under a decimal point ',' groups: the table's values are millions
+        grouped = self.write("1\t1,234,567\n2\t2,000,000\n")
+        r = run(["--decimal-separator=.", "1-0", f"--table={grouped}", "A=1.5"])
+        self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)), (0, "1617284\n", ""))
         # a .tsv name is TSV whatever the batch is
         tsv = self.write("\t10\t20\n1\t1,5\t2\n2\t3\t4\n")
         r = run(["1-1", f"--table={tsv}", "--csv", "--columns=A,B"], stdin=b"1,5;15\n")
@@ -778,6 +782,7 @@ class WholeTables(unittest.TestCase):
             (["1-0", f"--table={path}", f"--table={path}", "A=1"], None, "--table"),
             (["1-0", "--table=", "A=1"], None, "--table"),
             (["1-0", f"--table={path}.missing", "A=1"], None, f"{path}.missing"),
+            (["1-0", "--table=" + "я" * 120, "A=1"], None, "я…»"),   # cut, never within a character
             (["1-0", f"--table={big}", "A=1"], None, "64 МиБ"),
         ]
         for args, stdin, shown in cases:

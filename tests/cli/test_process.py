@@ -395,6 +395,24 @@ class SpreadsheetInput(unittest.TestCase):
                     code, out, err, _ = run_bounded(["1-0", "--tsv"], blocks)
                     self.assertEqual((code, text(err)), (0, ""))
                     self.assertTrue(out == expected, "UTF-16 gives other output than UTF-8")
+            with self.subTest(codec=codec, mode="the mark's first byte alone in the pipe"):
+                # The blocks above can meet in the pipe; here the reader finds
+                # one byte of the mark and must wait for the other.
+                read_end, write_end = os.pipe()
+
+                def feed():
+                    with os.fdopen(write_end, "wb") as pipe:
+                        pipe.write(data[:1])
+                        pipe.flush()
+                        time.sleep(0.3)
+                        pipe.write(data[1:])
+                feeder = threading.Thread(target=feed)
+                feeder.start()
+                code, out, err, _ = run_bounded(["1-0", "--tsv"], stdin=read_end)
+                feeder.join()
+                os.close(read_end)
+                self.assertEqual((code, err), (0, b""))
+                self.assertTrue(out == expected, "UTF-16 gives other output than UTF-8")
             with self.subTest(codec=codec, mode="csv"):
                 r = subprocess.run([calc(), "1-0", "--csv"],
                                    input=bom + source.replace("\t", ";").encode(codec),

@@ -286,6 +286,14 @@ TEST(Explain, TextOfOneCalculation)
         "Схема 1-0: A = -1.5\n"
         "V(A) = V1 + (A − A1_1)·(V2 − V1)/(A1_2 − A1_1) = -10 + (-1.5 − (-2))·(-20 − (-10))/(-1 − (-2)) = -15\n"
         "V = -15\n");
+    // Up to nine integer digits are written plainly, though the result field
+    // writes the same value with an exponent.
+    const std::string_view large[] = {"0", "1", "100000000", "300000000", "0,5"};
+    EXPECT_EQ(
+        CalculateExplained(Scheme::S10, large, ',').text,
+        "Схема 1-0: A = 0,5\n"
+        "V(A) = V1 + (A − A1_1)·(V2 − V1)/(A1_2 − A1_1) = 100000000 + (0,5 − 0)·(300000000 − 100000000)/(1 − 0) = 200000000\n"
+        "V = 2E8\n");
 }
 
 TEST(Explain, NoTextWithoutAResult)

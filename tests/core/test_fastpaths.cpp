@@ -365,18 +365,33 @@ TEST(FastEvaluation, HandsBackANonFiniteInputAnywhere)
 
 TEST(FastEvaluation, HandsBackASlopeNearATie)
 {
-    // t = (x2 - x1) / (y2 - y1) with x2 - x1 = 1 + 2^-24, a midpoint, and
-    // y2 - y1 = 1 - 2^-60: rounded to double the divisor is 1 and t ties to
-    // even 1; in extended t lies above the midpoint and rounds up. The
-    // interpolated value then differs by a unit.
-    const std::vector<float> v = {0x1p-24f, 1 + 0x1p-23f, 0x1p-60f, 1, 1};
-    float r;
-    EXPECT_FALSE(Fast(Scheme::S10, v, r));
-    const double t = (double(v[1]) - double(v[0])) / (double(v[3]) - double(v[2]));
-    const float naive = float(double(v[2]) + double(float((double(v[4]) - double(v[0])) / double(float(t)))));
-    const float x87 = Reference(Scheme::S10, v);
-    EXPECT_NE(Bits(naive), Bits(x87));
-    EXPECT_EQ(Bits(Evaluate(Scheme::S10, v)), Bits(x87));
+    const struct {
+        const char* what;
+        std::vector<float> v;  // 1-0 in the reading order: x1, x2, y1, y2, x
+    } cases[] = {
+        // t = (x2 - x1) / (y2 - y1) with x2 - x1 = 1 + 2^-24, a midpoint, and
+        // y2 - y1 = 1 - 2^-60: rounded to double the divisor is 1 and t ties to
+        // even 1; in extended t lies above the midpoint and rounds up. The
+        // interpolated value then differs by a unit.
+        {"a tie in double only", {0x1p-24f, 1 + 0x1p-23f, 0x1p-60f, 1, 1}},
+        // Values near 2^60 and 2^24: their difference is exact in extended but
+        // rounded in double, and the double t falls one double unit below a
+        // midpoint that the extended t lies above. Decided with no margin,
+        // the result differs (and the worked calculation with it).
+        {"one double unit from a midpoint", {0, 11557394, 14013035, 1.21790223e+18f, 3852464.75f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float>& v = c.v;
+        float r;
+        EXPECT_FALSE(Fast(Scheme::S10, v, r));
+        const double t = (double(v[1]) - double(v[0])) / (double(v[3]) - double(v[2]));
+        const float naive =
+            float(double(v[2]) + double(float((double(v[4]) - double(v[0])) / double(float(t)))));
+        const float x87 = Reference(Scheme::S10, v);
+        EXPECT_NE(Bits(naive), Bits(x87));
+        EXPECT_EQ(Bits(Evaluate(Scheme::S10, v)), Bits(x87));
+    }
 }
 
 // A 2-2 row as the batch generator writes them: every field of the short form.

@@ -299,6 +299,15 @@ private slots:
         // A single value, no TAB or line end, is one cell too.
         PasteAt(2, 0, Loc("2 500,5"));
         QCOMPARE(Cell(2, 0), Loc("2500,5"));
+        // The other decimal mark from the clipboard is this one's, and the
+        // calculation reads the cell.
+        SelectScheme(Scheme::S10);
+        PasteAt(0, 0, QStringLiteral("1\t10\n2\t20\n"));
+        PasteAt(1, 1, QStringLiteral("2.5"));
+        QCOMPARE(Cell(1, 1), Loc("2,5"));
+        SetQueries({Loc("1,5")});
+        Press();
+        QCOMPARE(Table()->Field(u"V")->text(), Loc("6,25"));
     }
 
     void pasteBeyondTheGrid_data()
@@ -387,15 +396,19 @@ private slots:
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QStringList>("queries");
         QTest::addColumn<QString>("result");
-        QTest::newRow("1-0") << Scheme::S10 << false << QStringList{"2,5"} << "2,5";
-        QTest::newRow("1-0 descending, on a node") << Scheme::S10 << true << QStringList{"3"} << "3";
-        QTest::newRow("1-1") << Scheme::S11 << false << QStringList{"3,5", "1,5"} << "36,5";
-        QTest::newRow("1-1 just beyond") << Scheme::S11 << true << QStringList{"4,0005", "1"} << "";
-        QTest::newRow("2-0") << Scheme::S20 << false << QStringList{"2,5", "3,5"} << "28,5";
-        QTest::newRow("2-1") << Scheme::S21 << true << QStringList{"1,5", "2,5", "3,5"} << "178,5";
-        QTest::newRow("2-2") << Scheme::S22 << false << QStringList{"3,5", "1,5", "2,5", "3,5"} << "3678,5";
+        QTest::addColumn<bool>("emptyCopies");  // 2-0: B nodes only under the first BB node
+        QTest::newRow("1-0") << Scheme::S10 << false << QStringList{"2,5"} << "2,5" << false;
+        QTest::newRow("1-0 descending, on a node") << Scheme::S10 << true << QStringList{"3"} << "3" << false;
+        QTest::newRow("1-1") << Scheme::S11 << false << QStringList{"3,5", "1,5"} << "36,5" << false;
+        QTest::newRow("1-1 just beyond") << Scheme::S11 << true << QStringList{"4,0005", "1"} << "" << false;
+        QTest::newRow("2-0") << Scheme::S20 << false << QStringList{"2,5", "3,5"} << "28,5" << false;
+        QTest::newRow("2-0, repeated B nodes left empty")
+            << Scheme::S20 << false << QStringList{"2,5", "3,5"} << "28,5" << true;
+        QTest::newRow("2-1") << Scheme::S21 << true << QStringList{"1,5", "2,5", "3,5"} << "178,5" << false;
+        QTest::newRow("2-2") << Scheme::S22 << false << QStringList{"3,5", "1,5", "2,5", "3,5"} << "3678,5"
+                             << false;
         QTest::newRow("2-2 descending")
-            << Scheme::S22 << true << QStringList{"1", "4", "2,5", "1,5"} << "1426,5";
+            << Scheme::S22 << true << QStringList{"1", "4", "2,5", "1,5"} << "1426,5" << false;
     }
     void answerMarkedAndToPanel()
     {
@@ -403,10 +416,20 @@ private slots:
         QFETCH(bool, descending);
         QFETCH(QStringList, queries);
         QFETCH(QString, result);
+        QFETCH(bool, emptyCopies);
         OpenTable();
         SelectScheme(scheme);
         const tarnela::SchemeDef& def = tarnela::GetScheme(scheme);
-        PasteAt(0, 0, TableText(scheme, EvenAxes(scheme, 4, descending), Sep()));
+        QString table = TableText(scheme, EvenAxes(scheme, 4, descending), Sep());
+        if (emptyCopies) {
+            // The second row of a 2-0 table: the four B nodes, then their copies.
+            QStringList rows = table.split(u'\n');
+            QStringList nodes = rows[1].split(u'\t');
+            for (qsizetype i = 4; i < nodes.size(); ++i) nodes[i].clear();
+            rows[1] = nodes.join(u'\t');
+            table = rows.join(u'\n');
+        }
+        PasteAt(0, 0, table);
         for (QString& q : queries) q = Loc(q);
         SetQueries(queries);
         Press();
@@ -431,6 +454,7 @@ private slots:
         QCOMPARE(window->Field(scheme, u"V")->text(), QString());
         std::multiset<QString> markedTexts, panelTexts;
         for (auto [r, c] : marked) {
+            QVERIFY2(!Cell(r, c).isEmpty(), qPrintable(QString::fromStdString(tarnela::CellName({r, c}))));
             markedTexts.insert(Cell(r, c));
             const QColor colour = Sheet()->index(r, c).data(Qt::BackgroundRole).value<QColor>();
             QVERIFY(colour == QColor(ml::kInnerArgumentColour) ||
@@ -446,9 +470,11 @@ private slots:
             panelTexts.insert(text);
         }
         // An inner argument's nodes are marked in both groups picked, as the
-        // panel shows them twice (B3, B4, A3, A4 repeat B1, B2, A1, A2).
+        // panel shows them twice (B3, B4, A3, A4 repeat B1, B2, A1, A2);
+        // where those copies are empty, once, at the first copies.
         for (QStringView repeated : {u"B3", u"B4", u"A3", u"A4"})
-            if (QLineEdit* copy = window->Field(scheme, repeated)) panelTexts.insert(copy->text());
+            if (QLineEdit* copy = window->Field(scheme, repeated); copy && !emptyCopies)
+                panelTexts.insert(copy->text());
         QCOMPARE(panelTexts, markedTexts);
         // The panel's own press: the same result, worked the same way.
         window->findChild<QPushButton*>("bInterpolate")->click();
