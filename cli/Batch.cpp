@@ -288,7 +288,12 @@ std::string DelimiterHint(std::string_view header, const Layout& layout)
 
 BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink& output, ByteSink& messages)
 {
-    Utf8Source input(rawInput);
+    Utf8Source input(rawInput, options.encoding);
+    if (options.sayEncoding)
+        input.OnGuess([&] {
+            messages.Write("tarnela-calc: " + Quoted(options.source) +
+                           ": не UTF-8, читается как windows-1251 (кодировку задаёт --encoding)\n");
+        });
     auto complain = [&](std::string_view message) {
         messages.Write("tarnela-calc: " + std::string(message) + "\n");
         return BatchResult{BatchEnd::Unusable};
@@ -439,6 +444,7 @@ int RunBatchOnFd(BatchOptions options, int fd)
     }
     CatchStopSignals();
     options.progress = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && !isatty(fd);
+    options.sayEncoding = isatty(STDERR_FILENO);
     FdSource input(fd);
     FdSink output(STDOUT_FILENO);
     FdSink messages(STDERR_FILENO);
