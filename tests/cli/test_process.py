@@ -355,24 +355,21 @@ class SpreadsheetInput(unittest.TestCase):
             (["--tsv"], "A1_1\tA1_2\tV1\tV2\tA\t\n1\t2\t10\t20\t1,5\t\n", "A1_1\tA1_2\tV1\tV2\tA"),
             (["--tsv"], "A1_1\tA1_2\tV1\tV2\tA\t\t\t\r\n1\t2\t10\t20\t1,5\n", "A1_1\tA1_2\tV1\tV2\tA"),
             (["--csv"], "A1_1;A1_2;V1;V2;A;;\r\n1;2;10;20;1,5;;\r\n", "A1_1;A1_2;V1;V2;A"),
-            (["--csv"], 'A;A1_1;"";V1;V2;A1_2;""\n1,5;1;;10;20;2\n', None),  # not at the end
+            # not at the end: a column of its own, echoed
+            (["--csv"], 'A;A1_1;"";V1;V2;A1_2;""\n1,5;1;;10;20;2\n', "A;A1_1;;V1;V2;A1_2"),
         ]
         for args, source, header in cases:
             with self.subTest(source=source):
                 r = subprocess.run([calc(), "1-0", *args], input=source.encode(),
                                    capture_output=True, env=RU)
-                if header is None:
-                    self.assertEqual(r.returncode, 2)
-                    self.assertIn("«»", text(r.stderr))
-                    continue
                 self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
-                d = header[4]
+                d = header[4] if header[4] in "\t;" else header[1]
                 out = text(r.stdout).split("\n")
                 self.assertEqual(out[0], d.join([header] + OUTPUT_COLUMNS))
-                self.assertEqual(out[1].split(d)[5:], ["15", "", ""])
+                self.assertEqual(out[1].split(d)[len(header.split(d)):], ["15", "", ""])
         r = subprocess.run([calc(), "1-0", "--tsv"], input=b"\t\t\n", capture_output=True, env=RU)
-        self.assertEqual(r.returncode, 2)      # a header of empty cells names nothing
-        self.assertIn("«»", text(r.stderr))
+        self.assertEqual(r.returncode, 2)      # a row of empty cells is no header
+        self.assertIn("нет строки заголовка", text(r.stderr))
 
     def test_utf16_with_a_byte_order_mark_is_read_as_it_streams(self):
         # Cells hold Cyrillic and a character beyond 16 bits (two UTF-16 units).
