@@ -83,7 +83,7 @@ bool HeaderCloseTo(std::string_view cell, std::string_view operand)
            Distance(name, operand) <= (operand.size() <= 2 ? 1u : 2u);
 }
 
-bool IsTitleRow(const std::vector<std::string_view>& cells)
+bool IsTitleRow(std::span<const std::string_view> cells)
 {
     std::string_view text;
     for (const std::string_view cell : cells) {

@@ -3,6 +3,7 @@
 
 #include "Schemes.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,6 @@ bool HeaderCloseTo(std::string_view cell, std::string_view operand);
 // A row above a header or a table that may be its title: one non-empty cell
 // that holds a letter. Empty rows count too: they only space the title out.
 // A header that names operands comes first: "A" alone is a header for 1-0.
-bool IsTitleRow(const std::vector<std::string_view>& cells);
+bool IsTitleRow(std::span<const std::string_view> cells);
 
 }  // namespace tarnela

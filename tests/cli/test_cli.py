@@ -750,7 +750,7 @@ class WholeTables(unittest.TestCase):
             ("1-0", "1\t10\n2\t20\n2\t30\n", "A3"),
             ("1-1", "\t1\t2\n1\t1\t2\n2\tx\n", "C3"),
             ("2-0", "1\t\t2\t\n10\t20\t10\t21\n1\t2\t3\t4\n", "D2"),
-            ("2-1", "x\t1\t\t2\t\n\t10\t20\t\t\n1\t1\t2\t3\t4\n2\t1\t2\t3\t4\n", "A1"),
+            ("2-1", "5\t1\t\t2\t\n\t10\t20\t\t\n1\t1\t2\t3\t4\n2\t1\t2\t3\t4\n", "A1"),  # a number in the corner
             ("2-2", "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n", "A5"),
             ("1-0", "", "A1"),
         ]
