@@ -45,11 +45,12 @@ std::size_t Distance(std::string_view a, std::string_view b)
 std::string HeaderName(std::string_view cell)
 {
     std::string_view name = Trim(cell);
-    if (const std::size_t comma = name.find(','); comma != name.npos) name = Trim(name.substr(0, comma));
+    // A unit in brackets first, since it may hold a comma itself: "BB (p, МПа)".
     for (const auto& [open, close] : {std::pair{'(', ')'}, std::pair{'[', ']'}}) {
         if (!name.ends_with(close)) continue;
         if (const std::size_t at = name.rfind(open); at != name.npos && at > 0) name = Trim(name.substr(0, at));
     }
+    if (const std::size_t comma = name.find(','); comma != name.npos) name = Trim(name.substr(0, comma));
     std::string result;
     for (std::size_t i = 0; i < name.size(); ++i) {
         // А, В (U+0410, U+0412) and а, в (U+0430, U+0432) in UTF-8.
