@@ -5,6 +5,7 @@
 // input or any line of it is.
 #include "Batch.h"
 
+#include "HeaderNames.h"
 #include "Output.h"
 #include "Records.h"
 #include "Rows.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kOutputColumns = {"V", "Сообщение", "Операнд"};
 constexpr std::string_view kPickedCellColumn = "Ячейка";  // with --table
+constexpr int kMaxTitleRows = 16;
 
 // "rows done, rows per second" once a batch has run for a second. A display
 // that cannot be written (a terminal that went away) switches itself off:
@@ -251,14 +253,39 @@ BatchResult OutputResult(int error, size_t cutBytes)
 // The option that reads a header whose cells are separated by c.
 std::string DelimiterOption(char c) { return c == '\t' ? "--tsv" : std::string("--csv='") + c + "'"; }
 
+// For a header read as one cell: the cell delimiter among those spreadsheets
+// write that reads it as a usable header, or 0. A header of several cells is
+// split right already: a comma in it is a unit's ("A, °C"), no delimiter.
+char OtherDelimiter(std::string_view header, const Layout& layout)
+{
+    if (header.ends_with('\n')) header.remove_suffix(1);
+    if (header.ends_with('\r')) header.remove_suffix(1);
+    for (const char c : {';', ',', '\t'}) {
+        if (c == layout.delimiter || header.find(c) == header.npos) continue;
+        std::vector<std::string> names;
+        for (size_t start = 0;;) {
+            const size_t at = header.find(c, start);
+            names.emplace_back(header.substr(start, at == header.npos ? at : at - start));
+            if (at == header.npos) break;
+            start = at + 1;
+        }
+        while (names.size() > 1 && names.back().empty()) names.pop_back();
+        Layout trial = layout;
+        if (ResolveColumns(names, trial).empty()) return c;
+    }
+    return 0;
+}
+
 // For a header that names no operands as read: a hint at the cell delimiter
 // that reads it, when it holds one of those that spreadsheets write. The one
 // that gives a usable header is named first; otherwise the first one found.
 std::string DelimiterHint(std::string_view header, const Layout& layout)
 {
+    if (header.ends_with('\n')) header.remove_suffix(1);
     if (header.ends_with('\r')) header.remove_suffix(1);
-    char found = 0;
+    char found = OtherDelimiter(header, layout);
     for (const char c : {';', ',', '\t'}) {
+        if (found) break;
         if (c == layout.delimiter || header.find(c) == header.npos) continue;
         std::vector<std::string> names;
         for (size_t start = 0;;) {
@@ -288,7 +315,12 @@ std::string DelimiterHint(std::string_view header, const Layout& layout)
 
 BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink& output, ByteSink& messages)
 {
-    Utf8Source input(rawInput);
+    Utf8Source input(rawInput, options.encoding);
+    if (options.sayEncoding)
+        input.OnGuess([&] {
+            messages.Write("tarnela-calc: " + Quoted(options.source) +
+                           ": не UTF-8, читается как windows-1251 (кодировку задаёт --encoding)\n");
+        });
     auto complain = [&](std::string_view message) {
         messages.Write("tarnela-calc: " + std::string(message) + "\n");
         return BatchResult{BatchEnd::Unusable};
@@ -317,24 +349,49 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
             return complain("в " + Quoted(options.source) + " нет строки заголовка");
         if (got == RecordReader::Got::Overlong)
             return complain("строка заголовка в " + Quoted(options.source) + " длиннее " + RecordLimitName());
-        const char* const begin = first.in.data() + first.begin;
-        const char* const end = first.in.data() + first.size;
         std::vector<std::string> names;
         RecordCells cells;
-        const char* const next = ReadRecord(begin, end, BatchRecordRules(layout), cells);
-        if (cells.badCell)
-            return complain("заголовок: кавычка не на месте в ячейке " + std::to_string(cells.badCell));
-        for (size_t i = 0; i < cells.size(); ++i) names.emplace_back(cells[i]);
-        first.begin = static_cast<size_t>(next - first.in.data());
-        // Empty cells after the last name are no columns, as in the rows.
-        while (names.size() > 1 && names.back().empty()) names.pop_back();
-        if (std::string message = ResolveColumns(names, layout); !message.empty())
-            return complain(message + DelimiterHint(std::string_view(begin, next - begin), layout));
+        // Title rows above the header (one cell of text, or none) are passed
+        // over, a few of them.
+        std::string titleMessage;  // what the last row passed over as a title would have got as a header
+        for (int titles = 0;; ++titles) {
+            const char* const begin = first.in.data() + first.begin;
+            const char* const end = first.in.data() + first.size;
+            if (begin == end) {
+                first.begin = 0;
+                got = reader.Next(first.in, first.size);
+                if (got == RecordReader::Got::Error) return readError();
+                if (got == RecordReader::Got::End)
+                    return complain(titleMessage.empty() ? "в " + Quoted(options.source) + " нет строки заголовка"
+                                                         : titleMessage);
+                if (got == RecordReader::Got::Overlong)
+                    return complain("строка заголовка в " + Quoted(options.source) + " длиннее " +
+                                    RecordLimitName());
+                continue;
+            }
+            const char* const next = ReadRecord(begin, end, BatchRecordRules(layout), cells);
+            if (cells.badCell)
+                return complain("заголовок: кавычка не на месте в ячейке " + std::to_string(cells.badCell));
+            names.clear();
+            for (size_t i = 0; i < cells.size(); ++i) names.emplace_back(cells[i]);
+            first.begin = static_cast<size_t>(next - first.in.data());
+            // Empty cells after the last name are no columns, as in the rows.
+            while (names.size() > 1 && names.back().empty()) names.pop_back();
+            std::string message = ResolveColumns(names, layout);
+            if (message.empty()) break;
+            const std::string_view line(begin, static_cast<size_t>(next - begin));
+            const std::vector<std::string_view> views(names.begin(), names.end());
+            if (titles < kMaxTitleRows && IsTitleRow(views) && !OtherDelimiter(line, layout)) {
+                if (!names[0].empty()) titleMessage = message;
+                continue;
+            }
+            return complain(message + (names.size() == 1 ? DelimiterHint(line, layout) : std::string()));
+        }
 
         std::string outHeader;
         for (size_t i = 0; i < names.size(); ++i) {
             if (i > 0) outHeader += delimiter;
-            AppendCsvCell(outHeader, names[i], delimiter);  // names need no quotes
+            AppendCell(outHeader, names[i], layout);
         }
         for (std::string_view column : kOutputColumns) {
             outHeader += delimiter;
@@ -439,6 +496,7 @@ int RunBatchOnFd(BatchOptions options, int fd)
     }
     CatchStopSignals();
     options.progress = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO) && !isatty(fd);
+    options.sayEncoding = isatty(STDERR_FILENO);
     FdSource input(fd);
     FdSink output(STDOUT_FILENO);
     FdSink messages(STDERR_FILENO);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Schemes.h"
+#include "TextDecoder.h"
 #include "WholeTable.h"
 
 #include <string>
@@ -20,6 +21,8 @@ struct BatchOptions {
     unsigned workers = 0;               // threads that answer rows; 0: chosen by the machine
     bool progress = false;              // "rows done" on messages, once the batch lasts
     const WholeTable* table = nullptr;  // --table: the rows hold queries only
+    TextEncoding encoding = TextEncoding::Auto;  // --encoding, or found from the bytes
+    bool sayEncoding = false;           // say on messages when the input is read as windows-1251
 };
 
 }  // namespace tarnela::cli

@@ -2,6 +2,7 @@
 
 #include "CellScanner.h"
 #include "Functions.h"
+#include "HeaderNames.h"
 #include "Output.h"
 #include "Records.h"
 #include "SysUtils.h"
@@ -23,24 +24,56 @@ std::string QueryNames(const SchemeDef& def)
 
 std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout)
 {
-    const std::string where = layout.Headerless() ? " в --columns" : " в заголовке";
+    // Names in --columns are the program's own and are taken as written; a
+    // header is read as people type it (HeaderNames.h), and its columns that
+    // name no operand are only echoed.
+    const bool strict = layout.Headerless();
+    const std::string where = strict ? " в --columns" : " в заголовке";
     std::vector<bool> seen(layout.def->operands.size());
     const int firstQuery = static_cast<int>(layout.def->operands.size() - layout.def->ranges.size());
     layout.operandOfColumn.clear();
     for (const std::string& name : names) {
-        const int index = OperandIndex(*layout.def, name);
-        if (index < 0)
-            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме " +
-                   std::string(layout.def->name) + " нет такого операнда";
+        const int index = strict ? OperandIndex(*layout.def, name) : HeaderOperandIndex(*layout.def, name);
+        if (index < 0) {
+            if (strict)
+                return "имя " + Quoted(name) + where + ": в схеме " + std::string(layout.def->name) +
+                       " нет такого операнда";
+            layout.operandOfColumn.push_back(-1);
+            continue;
+        }
         if (layout.options.table && index < firstQuery)
-            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where +
+            return (strict ? "имя " : "столбец ") + Quoted(name) + where +
                    ": узлы и значения берутся из таблицы, задаются только запросы (" +
                    QueryNames(*layout.def) + ")";
-        if (seen[index]) return "операнд " + Quoted(name) + " повторяется" + where;
+        if (seen[index]) return "операнд " + Quoted(layout.def->operands[index]) + " повторяется" + where;
         seen[index] = true;
         layout.operandOfColumn.push_back(index);
     }
-    return {};
+    if (strict) return {};
+    // Every operand the rows need has its column.
+    const std::size_t needed = layout.options.table ? static_cast<std::size_t>(firstQuery) : 0;
+    std::string missing;
+    std::string close;
+    for (std::size_t i = needed; i < seen.size(); ++i) {
+        if (seen[i]) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += layout.def->operands[i];
+        for (std::size_t c = 0; c < names.size(); ++c)
+            if (layout.operandOfColumn[c] < 0 && HeaderCloseTo(names[c], layout.def->operands[i]) &&
+                close.find(Quoted(names[c])) == std::string::npos)
+                close += (close.empty() ? "" : ", ") + Quoted(names[c]);
+    }
+    if (missing.empty()) return {};
+    std::string message = "в заголовке нет столбца " + missing + " (схема " + std::string(layout.def->name) +
+                          " ждёт " + (layout.options.table ? QueryNames(*layout.def) : [&] {
+                              std::string all;
+                              for (std::size_t i = 0; i < seen.size(); ++i)
+                                  all += (i ? ", " : "") + std::string(layout.def->operands[i]);
+                              return all;
+                          }()) +
+                          ")";
+    if (!close.empty()) message += "; похожие столбцы: " + close;
+    return message;
 }
 
 RecordRules BatchRecordRules(const Layout& layout)
@@ -97,7 +130,8 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
         const char* echoEnd = p;
         const char* next = nullptr;
         std::size_t cells = 0;
-        bool extraNonEmpty = false;
+        const char* extraStart = nullptr;  // cells beyond the columns, up to the last non-empty one
+        const char* extraEnd = nullptr;
         while (!next) {
             const char* at = scanner.Next();
             const char c = at < end ? *at : '\n';
@@ -113,10 +147,12 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
                 break;  // a quote or a lone CR: the full CSV parser takes the row
             }
             if (cells < columns_) {
-                texts_[operandOf[cells]] = std::string_view(cellStart, cellEnd - cellStart);
+                if (operandOf[cells] >= 0)
+                    texts_[operandOf[cells]] = std::string_view(cellStart, cellEnd - cellStart);
                 echoEnd = cellEnd;
-            } else if (cellEnd > cellStart) {
-                extraNonEmpty = true;
+            } else {
+                if (cells == columns_) extraStart = cellStart;
+                if (cellEnd > cellStart) extraEnd = cellEnd;
             }
             ++cells;
             cellStart = at + 1;
@@ -129,7 +165,8 @@ std::size_t RowWriter::AnswerAll(const char* begin, const char* end, std::string
             // The cells hold no quotes, line ends or delimiters: as written.
             out.append(p, echoEnd);
             if (cells < columns_) out.append(columns_ - cells, delimiter);
-            AppendTail(cells, extraNonEmpty, out);
+            AppendTail(cells, extraEnd ? std::string_view(extraStart, extraEnd - extraStart) : std::string_view(),
+                       out);
         }
         p = next;
     }
@@ -149,33 +186,41 @@ void RowWriter::AnswerRecord(const RecordCells& cells, std::string& out)
         AppendMessage(message, out);
         return;
     }
-    bool extraNonEmpty = false;
+    std::size_t extras = cells.size();  // up to the last non-empty cell beyond the columns
+    while (extras > columns_ && cells[extras - 1].empty()) --extras;
+    extraText_.clear();
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i < columns_) {
             if (i > 0) out += delimiter;
             AppendCell(out, cells[i], layout_);
-            texts_[layout_.operandOfColumn[i]] = cells[i];
-        } else if (!cells[i].empty()) {
-            extraNonEmpty = true;
+            if (layout_.operandOfColumn[i] >= 0) texts_[layout_.operandOfColumn[i]] = cells[i];
+        } else if (i < extras) {
+            if (i > columns_) extraText_ += delimiter;
+            AppendCell(extraText_, cells[i], layout_);
         }
     }
     if (cells.size() < columns_) out.append(columns_ - cells.size(), delimiter);
-    AppendTail(cells.size(), extraNonEmpty, out);
+    AppendTail(cells.size(), extraText_, out);
 }
 
-void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& out)
+void RowWriter::AppendTail(std::size_t cells, std::string_view extras, std::string& out)
 {
-    // Empty cells after the last column (spreadsheets write them) are no data.
-    if (cells > columns_ && extraNonEmpty) {
-        char message[192];
-        std::snprintf(message, sizeof message,
-                      layout_.Headerless() ? "Ячеек в строке больше, чем имён в --columns (%zu > %zu)."
-                                           : "Ячеек в строке больше, чем столбцов в заголовке (%zu > %zu).",
-                      cells, columns_);
-        AppendMessage(message, out);
-        return;
+    AppendAnswer(cells, out);
+    // Cells beyond the columns go after the added ones, so that those stay
+    // where the header puts them; empty ones at the end (spreadsheets write
+    // them) are no data.
+    if (!extras.empty()) {
+        out.pop_back();  // the line end
+        out += layout_.delimiter;
+        out += extras;
+        out += '\n';
     }
-    for (std::size_t i = cells; i < columns_; ++i) texts_[layout_.operandOfColumn[i]] = {};
+}
+
+void RowWriter::AppendAnswer(std::size_t cells, std::string& out)
+{
+    for (std::size_t i = cells; i < columns_; ++i)
+        if (layout_.operandOfColumn[i] >= 0) texts_[layout_.operandOfColumn[i]] = {};
     if (layout_.options.table) {
         AnswerInTable(out);
         return;

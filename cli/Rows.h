@@ -24,7 +24,7 @@ struct Layout {
     BatchOptions options;
     const SchemeDef* def;
     char delimiter;                    // between cells, in and out: TAB in TSV
-    std::vector<int> operandOfColumn;  // the operand of each input column (ResolveColumns)
+    std::vector<int> operandOfColumn;  // the operand of each input column, -1 for one only echoed
 };
 
 // "AA, A, BB, B": the query operands of a scheme.
@@ -59,7 +59,10 @@ public:
 
 private:
     void AnswerRecord(const RecordCells& cells, std::string& out);
-    void AppendTail(std::size_t cells, bool extraNonEmpty, std::string& out);
+    // The row's added cells and then extras (cells beyond the columns, as
+    // written), after its first `cells` cells.
+    void AppendTail(std::size_t cells, std::string_view extras, std::string& out);
+    void AppendAnswer(std::size_t cells, std::string& out);
     void AnswerInTable(std::string& out);
     void AppendMessage(std::string_view message, std::string& out) const;
 
@@ -69,7 +72,8 @@ private:
     std::vector<std::string> fieldTexts_;  // texts_ read as spreadsheet cells, when they differ
     const RecordRules rules_;
     RecordCells cells_;
-    std::string cellText_;  // the picked cell's names
+    std::string cellText_;   // the picked cell's names
+    std::string extraText_;  // a quoted row's cells beyond the columns
 };
 
 }  // namespace tarnela::cli

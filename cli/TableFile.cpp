@@ -15,10 +15,11 @@ namespace {
 
 constexpr std::size_t kPiece = 1 << 20;
 
-// Reads a file piece by piece; the text not yet taken stays in the buffer.
+// Reads a file piece by piece, made UTF-8 (TextDecoder.h); the text not yet
+// taken stays in the buffer.
 class Pieces {
 public:
-    explicit Pieces(int fd) : fd_(fd) {}
+    Pieces(int fd, TextEncoding encoding) : fd_(fd), decoder_(encoding) {}
 
     // Reads at least `more` bytes beyond those held, or up to the end; an errno or 0.
     int Fill(std::size_t more)
@@ -27,19 +28,20 @@ public:
         taken_ = 0;
         const std::size_t goal = buffer_.size() + more;
         while (!end_ && buffer_.size() < goal) {
-            const std::size_t size = buffer_.size();
-            buffer_.resize(goal);
-            const ssize_t got = ::read(fd_, buffer_.data() + size, goal - size);
-            buffer_.resize(size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+            raw_.resize(std::min(goal - buffer_.size(), kPiece));
+            const ssize_t got = ::read(fd_, raw_.data(), raw_.size());
             if (got < 0) {
                 if (errno == EINTR) continue;
                 return errno;
             }
             end_ = got == 0;
             total_ += static_cast<std::size_t>(got);
+            decoder_.Decode(std::string_view(raw_.data(), static_cast<std::size_t>(got)), end_, buffer_);
         }
         return 0;
     }
+
+    const TextDecoder& Decoder() const { return decoder_; }
 
     const char* begin() const { return buffer_.data() + taken_; }
     const char* end() const { return buffer_.data() + buffer_.size(); }
@@ -50,6 +52,8 @@ public:
 
 private:
     int fd_;
+    TextDecoder decoder_;
+    std::string raw_;
     std::string buffer_;
     std::size_t taken_ = 0;
     std::size_t total_ = 0;
@@ -105,10 +109,11 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     RecordRules rules;
     rules.delimiter = IsCsvTableName(path) ? options.csvDelimiter : '\t';
     rules.quoteInCellIsText = !IsCsvTableName(path);
+    bool guessed = false;  // the last reading found windows-1251
     // Each record of the file in turn, until use returns false; the errno of
     // a failed read, or -1 for a file over the limit.
     auto forEachRecord = [&](auto use) -> int {
-        Pieces pieces(fd);
+        Pieces pieces(fd, options.encoding);
         RecordCells cells;
         bool first = true;
         std::size_t more = kPiece;  // bytes to read when what is held runs out
@@ -122,7 +127,10 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
                 first = false;
                 runsOut = false;
             }
-            if (pieces.Held() == 0) return 0;
+            if (pieces.Held() == 0) {
+                guessed = pieces.Decoder().Guessed();
+                return 0;
+            }
             const char* const next = ReadRecord(pieces.begin(), pieces.end(), rules, cells);
             // A record that runs to the end of what is held may go on in the file.
             if (!pieces.AtEnd() && next == pieces.end() && (pieces.end()[-1] != '\n' || cells.unclosed)) {
@@ -191,6 +199,8 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
         message = quoteProblem;
         return std::nullopt;
     }
+    if (guessed && options.sayEncoding)
+        Complain(Quoted(path) + ": не UTF-8, читается как windows-1251 (кодировку задаёт --encoding)");
     TableProblem problem;
     std::optional<WholeTable> table = builder.Finish(problem);
     if (!table) message = where + ": " + problem.message;

@@ -2,6 +2,7 @@
 // ends in ".csv", TSV otherwise; each cell read as a spreadsheet shows it.
 #pragma once
 
+#include "TextDecoder.h"
 #include "WholeTable.h"
 
 #include <optional>
@@ -16,6 +17,8 @@ struct TableFileOptions {
     Scheme scheme = Scheme::S10;
     char decimalSeparator = ',';
     char csvDelimiter = ';';  // for a .csv file
+    TextEncoding encoding = TextEncoding::Auto;
+    bool sayEncoding = false;  // say on stderr when the file is read as windows-1251
 };
 
 // The table of the file, or nothing with the whole message (without the

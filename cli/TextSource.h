@@ -1,11 +1,12 @@
-// The batch reads UTF-8. A spreadsheet's "Unicode text" export is UTF-16 with a
-// byte order mark: such input is turned into UTF-8 as it streams, and any
-// other input passes through untouched.
+// The batch reads UTF-8. Input in another encoding (UTF-16 with its byte order
+// mark, windows-1251; TextDecoder.h) is turned into UTF-8 as it streams.
 #pragma once
 
 #include "ByteIo.h"
+#include "TextDecoder.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,26 +14,25 @@ namespace tarnela::cli {
 
 class Utf8Source final : public ByteSource {
 public:
-    explicit Utf8Source(ByteSource& source) : source_(source) {}
+    explicit Utf8Source(ByteSource& source, TextEncoding forced = TextEncoding::Auto)
+        : source_(source), decoder_(forced)
+    {
+    }
     std::ptrdiff_t Read(char* data, std::size_t size) override;
 
+    const TextDecoder& Decoder() const { return decoder_; }
+    // Called once, when the input turns out not to be UTF-8 and is read as
+    // windows-1251.
+    void OnGuess(std::function<void()> guessed) { guessed_ = std::move(guessed); }
+
 private:
-    enum class Encoding { Unknown, Utf8, Utf16LE, Utf16BE };
-
-    // Reads the first bytes, as many as it takes to tell a mark, and decides.
-    std::ptrdiff_t Sniff();
-    // Turns the whole code units of raw_ into UTF-8 in out_; at the end, what
-    // is left (an odd byte, a lone surrogate) becomes U+FFFD.
-    void Convert(bool atEnd);
-    unsigned Unit(std::size_t at) const;
-
     ByteSource& source_;
-    Encoding encoding_ = Encoding::Unknown;
-    std::vector<char> raw_;  // UTF-16 bytes read but not yet converted
-    std::size_t rawSize_ = 0;
-    std::string out_;  // bytes for the caller, from outPos_
+    TextDecoder decoder_;
+    std::vector<char> raw_;  // bytes read, before decoding
+    std::string out_;        // bytes for the caller, from outPos_
     std::size_t outPos_ = 0;
     bool end_ = false;
+    std::function<void()> guessed_;
 };
 
 }  // namespace tarnela::cli

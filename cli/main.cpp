@@ -120,7 +120,8 @@ const Option kOptions[] = {
      "через TAB (недостающие ячейки пусты). Каждая строка выводится в stdout\n"
      "как есть, с тремя столбцами в конце: V (результат), Сообщение и Операнд.\n"
      "Пустые ячейки после последнего столбца (и в заголовке) не считаются.\n"
-     "Текст — UTF-8 или UTF-16 с меткой порядка байтов; вывод — UTF-8.\n"
+     "Текст — UTF-8, UTF-16 с меткой порядка байтов или windows-1251\n"
+     "(см. --encoding); вывод — UTF-8.\n"
      "@OVERLONG@ не\n"
      "читается: вместо неё выводится строка с сообщением, и расчёт идёт\n"
      "дальше. Ячейка, которая начинается с кавычки, читается как в CSV (TAB\n"
@@ -176,6 +177,19 @@ const Option kOptions[] = {
      [](Command& command, std::string_view path) {
          if (path.empty()) UsageError("в --table= не указан файл таблицы");
          command.table.emplace(path);
+     }},
+    {"--encoding", Takes::Value, "КОДИРОВКА", "кодировка входа и таблицы: utf-8, utf-16 или cp1251",
+     "кодировка пакетного входа и файла --table: utf-8, utf-16 или\n"
+     "cp1251 (windows-1251). Без параметра она определяется сама: UTF-16 — по метке\n"
+     "порядка байтов; иначе UTF-8, если первые 64 КиБ от первого не-ASCII байта —\n"
+     "верный UTF-8, а если нет — windows-1251 (о чём сообщается в stderr, когда\n"
+     "это терминал). Неверный байт в тексте UTF-8 читается как U+FFFD. Вывод\n"
+     "всегда в UTF-8.\n",
+     [](Command& command, std::string_view value) {
+         const std::optional<TextEncoding> encoding = ParseEncodingName(value);
+         if (!encoding)
+             UsageError("неизвестная кодировка " + Quoted(value) + "; допустимы utf-8, utf-16, cp1251");
+         command.batch.encoding = *encoding;
      }},
     {"--explain",
      Takes::Nothing,
@@ -480,6 +494,8 @@ int main(int argc, char** argv)
         TableFileOptions tableOptions;
         tableOptions.scheme = *scheme;
         tableOptions.decimalSeparator = options.decimalSeparator;
+        tableOptions.encoding = options.encoding;
+        tableOptions.sayEncoding = isatty(STDERR_FILENO);
         if (IsCsvTableName(*command.table)) tableOptions.csvDelimiter = csvDelimiter;
         std::string message;
         table = LoadTableFile(*command.table, tableOptions, message);

@@ -9,11 +9,48 @@
 
 namespace tarnela {
 
-bool IsBlockText(std::string_view text) { return text.find_first_of("\t\n\r") != std::string_view::npos; }
+namespace {
+
+std::string_view TrimSpaces(std::string_view text)
+{
+    while (text.starts_with(' ')) text.remove_prefix(1);
+    while (text.ends_with(' ')) text.remove_suffix(1);
+    return text;
+}
+
+// Text without a TAB, as a PDF viewer or a plain text copies a row: lines end
+// at LF, CR LF or a lone CR, and runs of plain spaces separate the cells.
+Block ParseSpacedBlock(std::string_view text)
+{
+    Block block;
+    while (!text.empty()) {
+        const std::size_t stop = std::min(text.find_first_of("\r\n"), text.size());
+        std::string_view line = TrimSpaces(text.substr(0, stop));
+        std::size_t next = stop;
+        if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        text.remove_prefix(next);
+        std::vector<std::string>& row = block.emplace_back();
+        do {
+            const std::size_t space = std::min(line.find(' '), line.size());
+            row.emplace_back(line.substr(0, space));
+            line = TrimSpaces(line.substr(space));
+        } while (!line.empty());
+    }
+    return block;
+}
+
+}  // namespace
+
+bool IsBlockText(std::string_view text)
+{
+    return text.find_first_of("\t\n\r") != std::string_view::npos ||
+           TrimSpaces(text).find(' ') != std::string_view::npos;
+}
 
 Block ParseBlock(std::string_view text)
 {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (text.find('\t') == std::string_view::npos) return ParseSpacedBlock(text);
     RecordRules rules;
     rules.delimiter = '\t';
     rules.loneCrEndsRecord = true;

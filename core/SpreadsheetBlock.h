@@ -18,18 +18,24 @@ namespace tarnela {
 // Rows of cells; rows may differ in length.
 using Block = std::vector<std::vector<std::string>>;
 
-// A paste is a block only when its text holds a TAB or a line break; any
-// other text goes into the field as it is.
+// A paste is a block when its text holds a TAB, a line break, or a plain
+// space between other characters; any other text goes into the field as it is.
 bool IsBlockText(std::string_view text);
 
-// Splits clipboard text into rows of cells (ReadRecord with the clipboard's
-// rules, SpreadsheetCell.h). Cells end at a TAB, rows at LF, CRLF or a lone
-// CR; one line break at the very end ends the last row and starts none; a
-// byte order mark at the start is dropped. A cell that begins with a double
-// quote and whose closing quote stands right before a TAB, a line break or
-// the end is quoted: the quotes go, a doubled quote inside stands for one,
-// and TABs and line breaks inside belong to the cell. A cell whose opening
-// quote is never closed that way is taken as it stands.
+// Splits clipboard text into rows of cells; a byte order mark at the start is
+// dropped, rows end at LF, CRLF or a lone CR, and one line break at the very
+// end ends the last row and starts none.
+// Text with a TAB is a spreadsheet's copy (ReadRecord with the clipboard's
+// rules, SpreadsheetCell.h): cells end at a TAB, and a plain space inside a
+// cell is the cell's own (thousands grouped by a space). A cell that begins
+// with a double quote and whose closing quote stands right before a TAB, a
+// line break or the end is quoted: the quotes go, a doubled quote inside
+// stands for one, and TABs and line breaks inside belong to the cell. A cell
+// whose opening quote is never closed that way is taken as it stands.
+// Text without a TAB is a row as a PDF viewer or an editor copies it: runs of
+// plain spaces separate cells ("20 998,21" is two cells), spaces at the ends
+// of a line are dropped, quotes are plain text. U+00A0 and U+202F are no
+// separators: they group thousands inside a cell.
 Block ParseBlock(std::string_view text);
 
 // Every cell of block as a spreadsheet shows it, made a field text

@@ -60,7 +60,12 @@ std::string CellToFieldText(std::string_view cell, char decimalSeparator, CellSo
     bool changed = false;
 
     char sign = '\0';
-    if (s.starts_with('+') || s.starts_with('-')) {
+    // Accounting format: a negative number in parentheses.
+    if (s.size() > 2 && s.front() == '(' && s.back() == ')') {
+        s = s.substr(1, s.size() - 2);
+        sign = '-';
+        changed = true;
+    } else if (s.starts_with('+') || s.starts_with('-')) {
         sign = s[0];
         s.remove_prefix(1);
     } else if (s.starts_with(kMinusSign)) {
@@ -76,13 +81,24 @@ std::string CellToFieldText(std::string_view cell, char decimalSeparator, CellSo
         changed = true;
     }
 
-    std::string_view exponent;
+    std::string exponent;
     if (const std::size_t e = s.find_first_of("eE"); e != std::string_view::npos) {
-        exponent = s.substr(e);
-        s = s.substr(0, e);
-        std::string_view digits = exponent.substr(1);
-        if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+        std::string_view digits = s.substr(e + 1);
+        char expSign = '\0';
+        if (digits.starts_with('+') || digits.starts_with('-')) {
+            expSign = digits[0];
+            digits.remove_prefix(1);
+        } else if (digits.starts_with(kMinusSign)) {  // as Gnumeric writes it: 1,00E−01
+            expSign = '-';
+            digits.remove_prefix(kMinusSign.size());
+            changed = true;
+        }
         if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) return unchanged;
+        exponent.reserve(digits.size() + 2);
+        exponent.push_back(s[e]);
+        if (expSign) exponent.push_back(expSign);
+        exponent.append(digits.data(), digits.size());
+        s = s.substr(0, e);
     }
 
     // The mantissa: runs of digits between marks.
@@ -126,12 +142,18 @@ std::string CellToFieldText(std::string_view cell, char decimalSeparator, CellSo
         const std::size_t at =
             static_cast<std::size_t>(std::find(marks.begin(), marks.end(), Mark::Other) - marks.begin());
         // A lone other mark could be this cell's decimal mark: only a pasted
-        // cell is converted, and not where it may as well be grouping.
-        if (source != CellSource::Clipboard) return unchanged;
-        if (other == groupingSeparator && spaces == 0 && ReadsAsGrouping(runs, marks, marks.size()))
-            return unchanged;
-        point = at;
-        changed = true;
+        // cell is converted, and not where it may as well be grouping. In a
+        // file the decimal mark is known, so where the other mark groups
+        // thousands ("1,000" beside a decimal point) it is grouping.
+        const bool groups =
+            other == groupingSeparator && spaces == 0 && ReadsAsGrouping(runs, marks, marks.size());
+        if (source != CellSource::Clipboard) {
+            if (!groups) return unchanged;
+        } else {
+            if (groups) return unchanged;
+            point = at;
+            changed = true;
+        }
     }
     if (point + 1 < marks.size())  // a mark after the decimal point
         return unchanged;

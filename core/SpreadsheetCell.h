@@ -27,7 +27,12 @@ enum class CellSource { File, Clipboard };  // Clipboard also converts a lone ot
 //   the decimal mark, or repeated ("1.234.567,5" -> "1234567,5");
 // - a trailing '%' (a space before it allowed) moves the decimal point two
 //   places left in the text ("10,00%" -> "0,1000"), so no rounding enters;
-// - a minus sign U+2212 becomes '-';
+// - a minus sign U+2212 becomes '-', before the number and in its exponent
+//   ("1,00E−01" -> "1,00E-01");
+// - a number in parentheses, as accounting formats write a negative one, gets
+//   a minus instead ("(20,00)" -> "-20,00");
+// - File only: a lone other decimal mark that groups thousands in this
+//   convention (groupingSeparator) is dropped ("1,000" -> "1000" beside '.');
 // - Clipboard only: a number whose only separator is the other decimal mark
 //   gets the decimal mark ("0.1" -> "0,1"), unless that mark may be grouping
 //   here (',' where the decimal mark is '.') and the cell reads as grouping

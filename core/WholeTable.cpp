@@ -1,5 +1,7 @@
 #include "WholeTable.h"
 
+#include "HeaderNames.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -65,11 +67,22 @@ CellRef WholeTable::NodeCell(int axis, int index) const
     if (axis < rowArguments_) {
         int stride = 1;
         for (int k = axis + 1; k < rowArguments_; ++k) stride *= NodeCount(k);
-        return {headerRows_ + index * stride, axis};
+        return {topRow_ + headerRows_ + index * stride, axis};
     }
     int stride = 1;
     for (int k = axis + 1; k < arguments_; ++k) stride *= NodeCount(k);
-    return {axis - rowArguments_, leadingColumns_ + index * stride};
+    return {topRow_ + axis - rowArguments_, leadingColumns_ + index * stride};
+}
+
+std::string_view WholeTable::AxisLabel(bool rows) const
+{
+    const std::string_view label = cornerLabel_;
+    const std::size_t slash = label.find('\\');
+    if (slash == label.npos) return {};
+    std::string_view part = rows ? label.substr(0, slash) : label.substr(slash + 1);
+    while (part.starts_with(' ')) part.remove_prefix(1);
+    while (part.ends_with(' ')) part.remove_suffix(1);
+    return part;
 }
 
 CellRef WholeTable::NodeCopyCell(int axis, int index, int outer) const
@@ -99,7 +112,7 @@ CellRef WholeTable::ValueCell(std::span<const int> nodes) const
     int row = 0, column = 0;
     for (int k = 0; k < rowArguments_; ++k) row = row * NodeCount(k) + nodes[k];
     for (int k = rowArguments_; k < arguments_; ++k) column = column * NodeCount(k) + nodes[k];
-    return {headerRows_ + row, leadingColumns_ + column};
+    return {topRow_ + headerRows_ + row, leadingColumns_ + column};
 }
 
 std::size_t WholeTable::MemoryBytes() const
@@ -160,6 +173,7 @@ std::string_view WholeTableBuilder::At(int column) const
 bool WholeTableBuilder::Fail(CellRef cell, std::string_view text)
 {
     failed_ = true;
+    cell.row += table_.topRow_;  // the block's own rows, titles included
     problem_.cell = cell;
     problem_.message = CellMessage(cell, text);
     return false;
@@ -201,6 +215,7 @@ bool WholeTableBuilder::CheckCopy(int column, int axis, int index, CellRef origi
 {
     const std::string_view text = At(column);
     if (text.empty() || text == table_.NodeText(axis, index)) return true;
+    original.row += table_.topRow_;
     return Fail({row_, column},
                 "повтор узла отличается от первой копии в ячейке " + CellName(original) + ".");
 }
@@ -216,8 +231,21 @@ bool WholeTableBuilder::AddRow(std::span<const std::string_view> cells)
     int length = static_cast<int>(cells.size());
     while (length > 0 && cells[length - 1].empty()) --length;
     if (length == 0) {
-        // Empty rows at the end are no data; inside the table they are rows.
+        // Empty rows at the end are no data; inside the table they are rows;
+        // above it they only space out a title.
+        if (row_ == 0 && pendingEmpty_ == 0) {
+            ++table_.topRow_;
+            return true;
+        }
         ++pendingEmpty_;
+        return true;
+    }
+    if (row_ == 0 && pendingEmpty_ == 0 && IsTitleRow(cells.first(static_cast<std::size_t>(length)))) {
+        // A title above the table: kept as its name, and its rows skipped.
+        std::string& title = table_.title_;
+        if (!title.empty()) title += '\n';
+        for (int i = 0; i < length; ++i) title += cells[i];
+        ++table_.topRow_;
         return true;
     }
     for (; pendingEmpty_ > 0; --pendingEmpty_)
@@ -237,8 +265,15 @@ bool WholeTableBuilder::Process(std::span<const std::string_view> cells, int len
 bool WholeTableBuilder::HeaderRow()
 {
     const int lead = table_.leadingColumns_;
-    for (int column = 0; column < lead; ++column)
-        if (!MustBeEmpty(column)) return false;
+    // The corner may hold a label of the axes: text, never a number, which
+    // would be a node out of its place.
+    for (int column = 0; column < lead; ++column) {
+        const std::string_view label = At(column);
+        if (label.empty()) continue;
+        if (!IsTitleRow(std::span(&label, 1))) return MustBeEmpty(column);
+        if (!table_.cornerLabel_.empty()) table_.cornerLabel_ += ' ';
+        table_.cornerLabel_ += label;
+    }
     const int axis = table_.rowArguments_ + row_;  // the row's argument
     if (columnArguments_ == 1) {
         // 1-1: the B nodes.
@@ -363,6 +398,7 @@ void WholeTableBuilder::Check()
     cells_ = {};
     length_ = 0;
     if (row_ == 0) {
+        table_.topRow_ = 0;  // titles only, or nothing: the block's first cell
         Fail({0, 0}, "таблица пуста.");
         return;
     }

@@ -85,6 +85,20 @@ public:
 
     char DecimalSeparator() const { return decimalSeparator_; }
 
+    // What the block holds besides the table: the title rows above it (rows of
+    // one text cell; several joined by a line end), and the corner's label,
+    // the text of the cells left of the column nodes and above the row nodes
+    // ("t, °C \\ p, МПа"; several cells joined by a space). Both may be empty.
+    const std::string& Title() const { return title_; }
+    const std::string& CornerLabel() const { return cornerLabel_; }
+    // The corner's label split at its backslash: the name of the arguments
+    // down the rows (rows true: "t, °C") or across (rows false: "p, МПа");
+    // empty without a backslash.
+    std::string_view AxisLabel(bool rows) const;
+    // Rows of the block above the table (title and empty rows), counted in
+    // every cell the table names.
+    int TopRow() const { return topRow_; }
+
     // The bytes the table holds: texts, nodes and the values as read.
     std::size_t MemoryBytes() const;
 
@@ -113,6 +127,8 @@ private:
     int headerRows_ = 0;      // rows above the values
     int leadingColumns_ = 0;  // columns left of the values
     char decimalSeparator_ = ',';
+    int topRow_ = 0;
+    std::string title_, cornerLabel_;
     std::array<Axis, kMaxArguments> axes_;
     // The values in axis order (the last axis fastest): their texts one after
     // another, where each ends, and what reading each gave.

@@ -344,7 +344,7 @@ def table_of(output):
 
 
 class Batch(unittest.TestCase):
-    HEADER = "V2\tA\tA1_1\tA1_2\tV1"     # any order, any subset of the operands
+    HEADER = "V2\tA\tA1_1\tA1_2\tV1"     # any order
 
     ROWS = [  # (input line, expected result, message, operand, echoed cells)
         ("20\t1,5\t1\t2\t10", "15", "", "", None),
@@ -387,26 +387,25 @@ class Batch(unittest.TestCase):
         self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
         self.assertEqual(table_of(r.stdout), self.expected_table(self.HEADER))
 
-    def test_extra_cells_empty_ones_are_ignored_others_reported(self):
-        # spreadsheets end rows with empty cells; a value there is a mistake
+    def test_extra_cells_come_back_after_the_answer(self):
+        # spreadsheets end rows with empty cells, which are dropped; any other
+        # cell beyond the header comes back after the added ones, in its order
         src = (self.HEADER + "\n20\t1,5\t1\t2\t10\t99\t\n20\t1,5\t1\t2\t10\t\t\t\r\n"
-               "20\t1,5\t1\t2\t10\t\t\t\t\t\t\t\t\tx\n")
+               "20\t1,5\t1\t2\t10\t\t\t\t\t\t\t\t\tx\n"
+               '20\t1,5\t1\t2\t10\t"a""b"\t\tпримечание\t\n')
         r = run(["1-0", "--tsv"], stdin=src.encode())
         self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
         rows = table_of(r.stdout)
-        self.assertEqual(len(rows), 4)
+        self.assertEqual(len(rows), 5)
         for row in rows[1:]:
-            self.assertEqual(row[:5], ["20", "1,5", "1", "2", "10"])
-        self.assertEqual(rows[2][5:], ["15", "", ""])
-        for row, counts in ((rows[1], "7 > 5"), (rows[3], "14 > 5")):
-            result, message, operand = row[5:]
-            self.assertEqual((result, operand), ("", ""))
-            self.assertIn(counts, message)
+            self.assertEqual(row[:8], ["20", "1,5", "1", "2", "10", "15", "", ""])
+        self.assertEqual([row[8:] for row in rows[1:]],
+                         [["99"], [], [""] * 8 + ["x"], ['a"b', "", "примечание"]])
 
     def test_header_only_gives_header_only(self):
-        r = run(["1-1", "--tsv"], stdin=b"A1\tB\n")
+        r = run(["1-0", "--tsv"], stdin=(self.HEADER + "\n").encode())
         self.assertEqual((r.returncode, text(r.stdout), text(r.stderr)),
-                         (0, "A1\tB\t" + "\t".join(OUTPUT_COLUMNS) + "\n", ""))
+                         (0, self.HEADER + "\t" + "\t".join(OUTPUT_COLUMNS) + "\n", ""))
 
     def test_unusable_sources_and_headers_exit_2_naming_them(self):
         missing = os.path.join(tempfile.gettempdir(), "tarnela-no-such-file.tsv")
@@ -417,9 +416,11 @@ class Batch(unittest.TestCase):
             (["1-0", "--tsv"], b"", "заголов"),
             (["1-0", "--tsv"], b"A1_1\tAA\n1\t2\n", "«AA»"),
             (["1-0", "--tsv"], b"A1_1\tV\n1\t2\n", "«V»"),
-            (["1-0", "--tsv"], b"A1_1\t\tA\n1\t2\t3\n", "«»"),
+            (["1-0", "--tsv"], b"A1_1\t\tA\n1\t2\t3\n", "нет столбца A1_2, V1, V2"),
             (["1-0", "--tsv"], b"A\tA1_1\tA\n1\t2\t3\n", "«A»"),
-            (["2-2", "--tsv"], b"\n", "«»"),
+            (["1-0", "--tsv"], b"A\tA1_1\ta, \xc2\xb0C\tA1_2\tV1\tV2\n", "«A» повторяется"),
+            (["2-2", "--tsv"], b"\n", "нет строки заголовка"),
+            (["1-0", "--tsv"], b"x\n", "нет столбца A1_1"),
         ]
         for args, stdin, culprit in cases:
             with self.subTest(args=args, stdin=stdin):
@@ -753,7 +754,7 @@ class WholeTables(unittest.TestCase):
             ("1-0", "1\t10\n2\t20\n2\t30\n", "A3"),
             ("1-1", "\t1\t2\n1\t1\t2\n2\tx\n", "C3"),
             ("2-0", "1\t\t2\t\n10\t20\t10\t21\n1\t2\t3\t4\n", "D2"),
-            ("2-1", "x\t1\t\t2\t\n\t10\t20\t\t\n1\t1\t2\t3\t4\n2\t1\t2\t3\t4\n", "A1"),
+            ("2-1", "5\t1\t\t2\t\n\t10\t20\t\t\n1\t1\t2\t3\t4\n2\t1\t2\t3\t4\n", "A1"),  # a number in the corner
             ("2-2", "\t\t1\t\t2\t\n\t\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n", "A5"),
             ("1-0", "", "A1"),
         ]
@@ -1105,7 +1106,8 @@ class Spreadsheets(unittest.TestCase):
         expected = calc_one("1-0", dict(A1_1="1", A1_2="2", V1="10,5", V2="14,875", A="1,25"), ",")
         self.assertEqual(rows[1], ["1", "2", "10,5", "14,875", "1,25", *expected])
         self.assertIn('"' + expected[0] + '"', text(r.stdout))   # the result holds the delimiter
-        self.assertTrue(rows[2][6].startswith("Ячеек в строке больше"), rows[2])
+        self.assertEqual(rows[2][:5], ["1", "2", "10", "5", "20"])
+        self.assertEqual(rows[2][8:], ["1"])     # the cell beyond the header, after the answer
 
     def test_tsv_reads_quoted_cells(self):
         source = ('"A1_1"\t"A1_2"\t"V1"\t"V2"\t"A"\n'
@@ -1393,9 +1395,9 @@ class Hostile(unittest.TestCase):
     def test_control_characters_in_messages_are_escaped(self):
         # (stdin, text the message must contain)
         cases = [
-            (b"A\r1\r2\r", "«A\\r1\\r2»"),               # CR-only line ends
-            (b"A\x1b[2J\tV1\n", "«A\\x1B[2J»"),          # a terminal command
-            (b"A\x7f\n", "«A\\x7F»"),
+            (b"A1_1\tV1\tA1_2\tV2\x1b\tA\r1\r", "«V2\\x1B»"),    # CR-only line ends
+            (b"A1_1\tV1\tA1_2\tV\x1b2\tA\n", "«V\\x1B2»"),       # a terminal command
+            (b"A1_1\tV1\tA1_2\tV2\tA\x7f\n", "«A\\x7F»"),
         ]
         for stdin, shown in cases:
             with self.subTest(stdin=stdin):

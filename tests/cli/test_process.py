@@ -355,24 +355,21 @@ class SpreadsheetInput(unittest.TestCase):
             (["--tsv"], "A1_1\tA1_2\tV1\tV2\tA\t\n1\t2\t10\t20\t1,5\t\n", "A1_1\tA1_2\tV1\tV2\tA"),
             (["--tsv"], "A1_1\tA1_2\tV1\tV2\tA\t\t\t\r\n1\t2\t10\t20\t1,5\n", "A1_1\tA1_2\tV1\tV2\tA"),
             (["--csv"], "A1_1;A1_2;V1;V2;A;;\r\n1;2;10;20;1,5;;\r\n", "A1_1;A1_2;V1;V2;A"),
-            (["--csv"], 'A;A1_1;"";V1;V2;A1_2;""\n1,5;1;;10;20;2\n', None),  # not at the end
+            # not at the end: a column of its own, echoed
+            (["--csv"], 'A;A1_1;"";V1;V2;A1_2;""\n1,5;1;;10;20;2\n', "A;A1_1;;V1;V2;A1_2"),
         ]
         for args, source, header in cases:
             with self.subTest(source=source):
                 r = subprocess.run([calc(), "1-0", *args], input=source.encode(),
                                    capture_output=True, env=RU)
-                if header is None:
-                    self.assertEqual(r.returncode, 2)
-                    self.assertIn("«»", text(r.stderr))
-                    continue
                 self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
-                d = header[4]
+                d = header[4] if header[4] in "\t;" else header[1]
                 out = text(r.stdout).split("\n")
                 self.assertEqual(out[0], d.join([header] + OUTPUT_COLUMNS))
-                self.assertEqual(out[1].split(d)[5:], ["15", "", ""])
+                self.assertEqual(out[1].split(d)[len(header.split(d)):], ["15", "", ""])
         r = subprocess.run([calc(), "1-0", "--tsv"], input=b"\t\t\n", capture_output=True, env=RU)
-        self.assertEqual(r.returncode, 2)      # a header of empty cells names nothing
-        self.assertIn("«»", text(r.stderr))
+        self.assertEqual(r.returncode, 2)      # a row of empty cells is no header
+        self.assertIn("нет строки заголовка", text(r.stderr))
 
     def test_utf16_with_a_byte_order_mark_is_read_as_it_streams(self):
         # Cells hold Cyrillic and a character beyond 16 bits (two UTF-16 units).
@@ -429,6 +426,53 @@ class SpreadsheetInput(unittest.TestCase):
         rows = table_of(r.stdout)
         self.assertEqual([row[4:6] for row in rows[1:]],
                          [["\ufffd", ""], ["1,5", "15"], ["", ""]])
+
+    def test_windows_1251_is_read_and_said_once_on_a_terminal(self):
+        source = ("Запросы\r\nA1_1;V1;A1_2;V2;A;Примечание\r\n"
+                  + "1\u00a0000;10;2\u00a0000;20;1\u00a0500;ёж №1\r\n" * 3).encode("cp1251")
+        r = subprocess.run([calc(), "1-0", "--csv"], input=source, capture_output=True, env=RU)
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))      # stderr no terminal: nothing said
+        lines = text(r.stdout).splitlines()
+        self.assertEqual(lines[0], "A1_1;V1;A1_2;V2;A;Примечание;V;Сообщение;Операнд")
+        self.assertEqual(lines[1:], ["1\u00a0000;10;2\u00a0000;20;1\u00a0500;ёж №1;15;;"] * 3)
+        # stderr a terminal: said once; forced, not at all
+        for args, said in ((["1-0", "--csv"], 1), (["1-0", "--csv", "--encoding=cp1251"], 0)):
+            primary, secondary = os.openpty()
+            try:
+                r = subprocess.run([calc(), *args], input=source, stdout=subprocess.PIPE, stderr=secondary,
+                                   env=RU, timeout=60)
+                os.close(secondary)
+                secondary = -1
+                err = b""
+                while True:
+                    try:
+                        chunk = os.read(primary, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    err += chunk
+            finally:
+                if secondary >= 0:
+                    os.close(secondary)
+                os.close(primary)
+            self.assertEqual(r.returncode, 0)
+            self.assertEqual(text(err).count("не UTF-8, читается как windows-1251"), said, text(err))
+            self.assertEqual(r.stdout.decode().splitlines()[1:], lines[1:])
+
+    def test_a_late_byte_that_is_not_utf8_costs_its_row_only(self):
+        # UTF-8 decided on the first 64 KiB after the first non-ASCII byte; a
+        # windows-1251 no-break space far later is U+FFFD: that row's message.
+        row = "1\t2\t10\t20\t1,5\tё\n"
+        count = 70_000 // len(row.encode()) + 1
+        source = (HEADER_10.rstrip("\n") + "\tПримечание\n" + row * count).encode() + b"1\t2\t10\t20\t1\xa05\tx\n"
+        source += row.encode()
+        r = subprocess.run([calc(), "1-0", "--tsv"], input=source, capture_output=True, env=RU)
+        self.assertEqual((r.returncode, text(r.stderr)), (0, ""))
+        rows = table_of(r.stdout)
+        self.assertEqual(len(rows), count + 3)
+        self.assertEqual(rows[-2][4:], ["1\ufffd5", "x", "", test_cli.NOT_NUMBER, "A"])
+        self.assertTrue(all(r[6] == "15" for r in rows[1:-2] + rows[-1:]))
 
     def test_another_delimiter_in_the_header_names_the_option_that_reads_it(self):
         # (arguments, header, the option named)

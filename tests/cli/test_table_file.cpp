@@ -109,3 +109,49 @@ TEST(TableFile, RefusalsNameTheCell)
         EXPECT_EQ(message, "таблица «" + path + "»: " + c.message);
     }
 }
+
+// One small table as LibreOffice Calc writes it (tests/cli/fixtures/text):
+// a title row, a corner label, values grouped by U+00A0, in UTF-8 (TSV),
+// windows-1251 and UTF-16 (CSV), and windows-1251 with lone CR line ends.
+// Each file gives the same table.
+TEST(TableFile, EncodingsGiveTheSameTable)
+{
+    std::string message;
+    const auto reference = LoadTableFile(TEXT_FIXTURES "/table-1-1-utf8.tsv", {Scheme::S11, ',', ';'}, message);
+    ASSERT_TRUE(reference) << message;
+    EXPECT_EQ(reference->Title(), "Таблица 5. Плотность, кг/куб. м");
+    EXPECT_EQ(reference->AxisLabel(true), "t, °C");
+    EXPECT_EQ(reference->AxisLabel(false), "p, МПа");
+    ASSERT_EQ(reference->NodeCount(0), 4);
+    ASSERT_EQ(reference->NodeCount(1), 3);
+    for (const char* name : {"table-1-1-cp1251.csv", "table-1-1-utf16.csv", "table-1-1-cp1251-cr.csv"}) {
+        SCOPED_TRACE(name);
+        const auto table =
+            LoadTableFile(std::string(TEXT_FIXTURES "/") + name, {Scheme::S11, ',', ';'}, message);
+        ASSERT_TRUE(table) << message;
+        EXPECT_EQ(table->Title(), reference->Title());
+        EXPECT_EQ(table->CornerLabel(), reference->CornerLabel());
+        for (int axis = 0; axis < 2; ++axis) {
+            ASSERT_EQ(table->NodeCount(axis), reference->NodeCount(axis));
+            for (int i = 0; i < table->NodeCount(axis); ++i)
+                EXPECT_EQ(table->NodeText(axis, i), reference->NodeText(axis, i));
+        }
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 3; ++b) {
+                const int nodes[] = {a, b};
+                EXPECT_EQ(table->ValueText(nodes), reference->ValueText(nodes));
+                EXPECT_EQ(CellName(table->ValueCell(nodes)), CellName(reference->ValueCell(nodes)));
+            }
+    }
+    // Forced as UTF-8, the windows-1251 file has U+FFFD where its bytes are
+    // no UTF-8 (a value grouped by \xA0 then gets the usual message when
+    // picked): never bytes that are not UTF-8.
+    TableFileOptions forced{Scheme::S11, ',', ';'};
+    forced.encoding = TextEncoding::Utf8;
+    const auto wrong = LoadTableFile(TEXT_FIXTURES "/table-1-1-cp1251.csv", forced, message);
+    ASSERT_TRUE(wrong) << message;
+    EXPECT_NE(wrong->Title().find("\uFFFD"), std::string::npos);
+    const int plain[] = {0, 0}, grouped[] = {1, 1};
+    EXPECT_EQ(wrong->ValueText(plain), "999,84");
+    EXPECT_EQ(wrong->ValueText(grouped), "-1\uFFFD200,50");
+}

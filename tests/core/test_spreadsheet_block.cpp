@@ -53,14 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"QuoteInsideCell", "5\"\t6", {{"5\"", "6"}}},
                     ParseCase{"TextAfterClosingQuote", "\"ab\"cd\t1", {{"\"ab\"cd", "1"}}},
                     ParseCase{"UnclosedQuote", "\"5\n6", {{"\"5"}, {"6"}}},
-                    ParseCase{"UnicodeKept", "−1\té\n", {{"−1", "é"}}}),
+                    ParseCase{"UnicodeKept", "−1\té\n", {{"−1", "é"}}},
+                    // Without a TAB, plain spaces separate cells (a PDF row);
+                    // with one, a space is a cell's own (grouped thousands).
+                    ParseCase{"PdfRowNodeAndValue", "20 998,21", {{"20", "998,21"}}},
+                    ParseCase{"PdfRowsSpacesRun", "  20   998,21 \r\n40 100 958,40\n",
+                              {{"20", "998,21"}, {"40", "100", "958,40"}}},
+                    ParseCase{"PdfRowsLoneCr", "1 2\r3 4", {{"1", "2"}, {"3", "4"}}},
+                    ParseCase{"SpacedEmptyLine", "1 2\n \n3", {{"1", "2"}, {""}, {"3"}}},
+                    ParseCase{"SpacedQuotesArePlain", "\"a b\"", {{"\"a", "b\""}}},
+                    ParseCase{"NoBreakSpacesStayInCell", "20\u00a0998,21 1\u202f000", {{"20\u00a0998,21", "1\u202f000"}}},
+                    ParseCase{"SpaceInsideTabCell", "20 998,21\t5", {{"20 998,21", "5"}}},
+                    ParseCase{"SpaceInsideTabRows", "1 012,00\n2\t3", {{"1 012,00"}, {"2", "3"}}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
-TEST(BlockText, OnlyTabsAndLineBreaksMakeABlock)
+TEST(BlockText, TabsLineBreaksAndInnerSpacesMakeABlock)
 {
-    for (const char* plain : {"", "12", "-1,5", " 1 ", "\"a\"", "1;2"})
+    for (const char* plain : {"", "12", "-1,5", " 1 ", "\"a\"", "1;2", "1\u00a0234,5", "1\u202f000 "})
         EXPECT_FALSE(IsBlockText(plain)) << plain;
-    for (const char* block : {"1\t2", "1\n", "1\r", "\t", "\"a\tb\""})
+    for (const char* block : {"1\t2", "1\n", "1\r", "\t", "\"a\tb\"", "20 998,21", " 1  2 "})
         EXPECT_TRUE(IsBlockText(block)) << block;
 }
 

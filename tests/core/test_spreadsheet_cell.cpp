@@ -68,6 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"PercentOfText", "abc%", ',', File, "abc%"},
         CellCase{"MinusSign", "\u22125", ',', File, "-5"},
         CellCase{"MinusSignGrouped", "\u22121\u00a0234,5", ',', Clipboard, "-1234,5"},
+        CellCase{"MinusSignInExponent", "1,00E\u221201", ',', File, "1,00E-01"},
+        CellCase{"MinusSignsBothPlaces", "\u22122.5e\u22123", '.', Clipboard, "-2.5e-3"},
+        CellCase{"MinusSignInTextKept", "a\u2212b", ',', File, "a\u2212b"},
+        // Accounting format: negatives in parentheses.
+        CellCase{"Parentheses", "(20,00)", ',', File, "-20,00"},
+        CellCase{"ParenthesesGrouped", "(1\u00a0020,5)", ',', Clipboard, "-1020,5"},
+        CellCase{"ParenthesesPointGrouped", "(1,020.5)", '.', File, "-1020.5"},
+        CellCase{"ParenthesesAroundSigned", "(-5)", ',', File, "(-5)"},
+        CellCase{"ParenthesesEmpty", "()", ',', File, "()"},
+        CellCase{"ParenthesesText", "(см. ниже)", ',', File, "(см. ниже)"},
+        CellCase{"ParenthesisOpenOnly", "(20", ',', File, "(20"},
+        // One group of thousands by the grouping mark, in a file whose
+        // decimal mark is the other one.
+        CellCase{"CommaGroupsOnceInFile", "1,000", '.', File, "1000"},
+        CellCase{"CommaGroupsOnceNegative", "-12,345", '.', File, "-12345"},
+        CellCase{"CommaNotGroupingShape", "1,00", '.', File, "1,00"},
+        CellCase{"PointNotGroupingInCommaFile", "1.000", ',', File, "1.000"},
         // The lone other decimal mark: converted only from the clipboard.
         CellCase{"PointIntoCommaLocale", "0.1", ',', Clipboard, "0,1"},
         CellCase{"PointIntoCommaLocaleGroupShape", "1.012", ',', Clipboard, "1,012"},

@@ -489,7 +489,6 @@ TEST(WholeTable, MalformedTablesNameTheCell)
         {Scheme::S10, "1\t10\n2\n", "Ячейка B2: строка короче таблицы."},
         {Scheme::S10, "1\t10\n2\t20\t5\n", "Ячейка C2: ячейка должна быть пустой."},
         {Scheme::S10, "1\t10\n2\t20\t\t\n\n", ""},  // empty cells and rows at the end
-        {Scheme::S11, "x\t1\t2\n1\t5\t6\n2\t7\t8\n", "Ячейка A1: ячейка должна быть пустой."},
         {Scheme::S11, "\t3\t2\t2,5\n1\t5\t6\t7\n2\t7\t8\t9\n",
          "Ячейка D1: узел нарушает строгий порядок узлов B (по возрастанию или по убыванию)."},
         {Scheme::S11, "\t1\n1\t5\n2\t6\n", "Ячейка C1: у аргумента B меньше двух узлов."},
@@ -543,5 +542,56 @@ TEST(WholeTable, MalformedTablesNameTheCell)
             EXPECT_EQ(std::string(c.message).substr(0, 13 + CellName(problem.cell).size()),
                       "Ячейка " + CellName(problem.cell));
         }
+    }
+}
+
+// A corner that holds a label, and title rows above the table: kept, and the
+// cells the table names are still the block's own.
+TEST(WholeTable, CornerLabelAndTitleKept)
+{
+    struct Case {
+        Scheme scheme;
+        const char* tsv;
+        const char* title;
+        const char* corner;
+        const char* rows;     // AxisLabel(true)
+        const char* columns;  // AxisLabel(false)
+        const char* firstValue;  // the cell of the first value
+        const char* message;     // of a malformed one
+    };
+    const Case cases[] = {
+        {Scheme::S11, "t, °C \\ p, МПа\t1\t2\n1\t5\t6\n2\t7\t8\n", "", "t, °C \\ p, МПа", "t, °C", "p, МПа",
+         "B2", ""},
+        {Scheme::S11, "Таблица 5. Плотность\n\nt\\p\t1\t2\n1\t5\t6\n2\t7\t8\n", "Таблица 5. Плотность", "t\\p",
+         "t", "p", "B4", ""},
+        {Scheme::S22,
+         "Вода\nпри давлении\nAA\tA\t1\t\t2\t\nBB\tB\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n"
+         "2\t1\t1\t2\t3\t4\n\t2\t1\t2\t3\t4\n",
+         "Вода\nпри давлении", "AA A BB B", "", "", "C5", ""},
+        {Scheme::S10, "Таблица\n1\t10\n2\t20\n", "Таблица", "", "", "", "B2", ""},
+        {Scheme::S11, "1\t1\t2\n1\t5\t6\n2\t7\t8\n", "", "", "", "", "", "Ячейка A1: ячейка должна быть пустой."},
+        // A cell named in a message counts the title's rows.
+        {Scheme::S11, "Таблица\n\tx\t2\n1\t5\t6\n2\t7\t8\n", "", "", "", "", "",
+         "Ячейка B2: узел не является числом."},
+        // A lone number above a table is no title.
+        {Scheme::S10, "5\n1\t10\n2\t20\n", "", "", "", "", "", "Ячейка B1: строка короче таблицы."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tsv);
+        TableProblem problem;
+        const auto table = ParseWholeTable(c.scheme, ParseBlock(c.tsv), kSep, problem);
+        if (*c.message) {
+            EXPECT_FALSE(table);
+            EXPECT_EQ(problem.message, c.message);
+            continue;
+        }
+        ASSERT_TRUE(table) << problem.message;
+        EXPECT_EQ(table->Title(), c.title);
+        EXPECT_EQ(table->CornerLabel(), c.corner);
+        EXPECT_EQ(table->AxisLabel(true), c.rows);
+        EXPECT_EQ(table->AxisLabel(false), c.columns);
+        const int first[kMaxArguments] = {};
+        EXPECT_EQ(CellName(table->ValueCell(std::span(first, static_cast<std::size_t>(table->Arguments())))),
+                  c.firstValue);
     }
 }

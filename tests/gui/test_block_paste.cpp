@@ -251,6 +251,22 @@ private slots:
         QTest::newRow("one cell with its line break") << Scheme::S22 << old22 << "V11"
                                                       << "-2,5\n"
                                                       << FieldTexts{{"V11", "-2,5"}} << QString();
+        // A row copied from a PDF: a plain space separates its cells, so a
+        // node and its value go to their two fields and are never read as
+        // one number grouped by a space.
+        QTest::newRow("PDF row: node and value")
+            << Scheme::S10 << FieldTexts{{"A", "7"}} << "A1_1"
+            << "20 998,21" << FieldTexts{{"A1_1", "20"}, {"V1", "998,21"}} << QString();
+        QTest::newRow("PDF rows: spaces, line breaks")
+            << Scheme::S10 << FieldTexts{} << "A1_1"
+            << " 20  998,21\n40 100\u00a0958,40 \n"
+            << FieldTexts{{"A1_1", "20"}, {"V1", "998,21"}, {"A1_2", "40"}, {"V2", "100958,40"}} << QString();
+        QTest::newRow("PDF row too long for the panel")
+            << Scheme::S10 << FieldTexts{} << "A1_1"
+            << "20 998,21 1" << FieldTexts{} << MisfitText(1);
+        QTest::newRow("spreadsheet cell grouped by a space")
+            << Scheme::S10 << FieldTexts{} << "A1_1"
+            << "20\t1 998,21\n" << FieldTexts{{"A1_1", "20"}, {"V1", "1998,21"}} << QString();
         QTest::newRow("empty cell empties its field")
             << Scheme::S22 << old22 << "V11"
             << "1\t\t3" << FieldTexts{{"V11", "1"}, {"V12", ""}, {"V13", "3"}} << QString();
@@ -405,7 +421,6 @@ private slots:
         const QString calcCell = QString::fromUtf8(fixture.readAll());
         const std::pair<QString, QString> cases[] = {
             {comma ? "12.5" : "12,5", Loc("12,5")},
-            {Loc("1 234,5"), Loc("1234,5")},
             {Loc("1\u00a0234,5"), Loc("1234,5")},
             {Loc("-1\u202f000\u202f000"), "-1000000"},
             {QStringLiteral("\u22125"), "-5"},

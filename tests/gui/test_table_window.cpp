@@ -296,9 +296,15 @@ private slots:
         QCOMPARE(Cell(0, 1), Loc("0,1000"));
         QCOMPARE(Cell(0, 2), QStringLiteral("-3"));
         QCOMPARE(Cell(0, 3), QStringLiteral("abc"));  // any other text stays as it is
-        // A single value, no TAB or line end, is one cell too.
-        PasteAt(2, 0, Loc("2 500,5"));
+        // A single value, no TAB or line end, is one cell too; grouped by a
+        // no-break space, as spreadsheets group.
+        PasteAt(2, 0, Loc("2\u00a0500,5"));
         QCOMPARE(Cell(2, 0), Loc("2500,5"));
+        // Text without a TAB (a row copied from a PDF): a plain space
+        // separates cells, so a node and its value are never one number.
+        PasteAt(3, 0, Loc("20 998,21"));
+        QCOMPARE(Cell(3, 0), QStringLiteral("20"));
+        QCOMPARE(Cell(3, 1), Loc("998,21"));
         // The other decimal mark from the clipboard is this one's, and the
         // calculation reads the cell.
         SelectScheme(Scheme::S10);
