@@ -212,7 +212,16 @@ void RowWriter::AppendTail(std::size_t cells, std::string_view extras, std::stri
     if (!extras.empty()) {
         out.pop_back();  // the line end
         out += layout_.delimiter;
-        out += extras;
+        if (extras.ends_with('\r')) {
+            // A CR at the end of the line would read back as part of a CR LF:
+            // the last cell goes in quotes (a TSV row's cells hold no quotes
+            // when written as they are).
+            const std::size_t last = extras.rfind(layout_.delimiter) + 1;  // npos + 1 == 0
+            out += extras.substr(0, last);
+            AppendCsvCell(out, extras.substr(last), layout_.delimiter);
+        } else {
+            out += extras;
+        }
         out += '\n';
     }
 }

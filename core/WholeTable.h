@@ -88,7 +88,7 @@ public:
     // What the block holds besides the table: the title rows above it (rows of
     // one text cell; several joined by a line end), and the corner's label,
     // the text of the cells left of the column nodes and above the row nodes
-    // ("t, °C \\ p, МПа"; several cells joined by a space). Both may be empty.
+    // ("t, °C \ p, МПа"; several cells joined by a space). Both may be empty.
     const std::string& Title() const { return title_; }
     const std::string& CornerLabel() const { return cornerLabel_; }
     // The corner's label split at its backslash: the name of the arguments

@@ -23,6 +23,7 @@
 #include "Schemes.h"
 #include "SpreadsheetCell.h"
 #include "SysUtils.h"
+#include "TextDecoder.h"
 
 namespace {
 
@@ -131,10 +132,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view operand : def.operands) options.columns.emplace_back(operand);
     options.workers = (mode & 0x80) ? 2 : 1;
 
+    // The rows are those of the text the input decodes to (TextDecoder.h:
+    // windows-1251 or U+FFFD for bytes that are not UTF-8, lone CR line ends).
+    // Whether a text that mixes valid UTF-8 with bytes that are not is taken
+    // as UTF-8 depends on what the first read holds, by design (a piped row
+    // is answered at once); such a text is compared as forced UTF-8.
+    auto decode = [&](std::size_t bytes) {
+        TextDecoder decoder(options.encoding);
+        std::string out;
+        for (std::size_t at = 0; at < body.size(); at += bytes) decoder.Decode(body.substr(at, bytes), false, out);
+        decoder.Decode({}, true, out);
+        return out;
+    };
+    std::string text = decode(body.size() + 1);
+    if (decode(piece) != text) {
+        options.encoding = TextEncoding::Utf8;
+        text = decode(body.size() + 1);
+    }
     const std::string whole = RunInMemory(options, body, body.size() + 1);
     if (RunInMemory(options, body, piece) != whole) Fail("the output depends on how the input arrives");
 
-    const std::vector<std::string_view> records = Records(body);
+    const std::vector<std::string_view> records = Records(text);
     if (!whole.empty() && !whole.ends_with('\n')) Fail("the last output line has no line end");
     RecordRules rules;
     rules.quoteInCellIsText = true;  // TSV
@@ -155,21 +173,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> cells = CellsOf(read);
         const std::vector<std::string>& out = lines[r];
         const std::string where = "row " + std::to_string(r + 1) + ": ";
-        if (out.size() != columns + 3)
-            Fail(where + "the output line has " + std::to_string(out.size()) + " cells");
         if (read.badCell) {
+            if (out.size() != columns + 3)
+                Fail(where + "the output line has " + std::to_string(out.size()) + " cells");
             if (!out[columns + 1].starts_with("Кавычка"))
                 Fail(where + "a misplaced quote, but " + out[columns + 1]);
             continue;
         }
-
-        bool extraNonEmpty = false;
-        for (std::size_t i = columns; i < cells.size(); ++i) extraNonEmpty |= !cells[i].empty();
-        if (extraNonEmpty) {
-            if (!out[columns + 1].starts_with("Ячеек в строке больше"))
-                Fail(where + "too many cells, but " + out[columns + 1]);
-            continue;
-        }
+        // Cells beyond the columns come back after the answer, up to the last non-empty one.
+        std::size_t extras = cells.size() > columns ? cells.size() - columns : 0;
+        while (extras > 0 && cells[columns + extras - 1].empty()) --extras;
+        if (out.size() != columns + 3 + extras)
+            Fail(where + "the output line has " + std::to_string(out.size()) + " cells");
+        for (std::size_t k = 0; k < extras; ++k)
+            if (out[columns + 3 + k] != cells[columns + k]) Fail(where + "a cell beyond the columns not echoed");
         std::vector<std::string_view> texts(columns);
         for (std::size_t i = 0; i < columns; ++i) {
             texts[i] = i < cells.size() ? std::string_view(cells[i]) : std::string_view();

@@ -415,6 +415,17 @@ private:
         }
     }
 
+    // A paste spreads as a block: a TAB or a line break, or a plain space
+    // between other characters (a row copied from a PDF).
+    static bool IsBlock(const QString& text)
+    {
+        qsizetype first = 0, last = text.size();
+        while (first < last && text[first] == u' ') ++first;
+        while (last > first && text[last - 1] == u' ') --last;
+        return text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') ||
+               text.mid(first, last - first).contains(u' ');
+    }
+
     // The bookkeeping of a paste of text into e: it and its twin may hold
     // anything now; a block may have spread over the panel.
     void MarkPasted(QLineEdit* e, const QString& text, std::set<QString>& mayChange)
@@ -424,8 +435,7 @@ private:
             pasted.insert(name);
             everPasted.insert(name);
         }
-        if (e->isReadOnly() || !(text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r')))
-            return;
+        if (e->isReadOnly() || !IsBlock(text)) return;
         blockPasted = true;
         for (QLineEdit* f : PanelFields(Current())) {
             mayChange.insert(f->objectName());
@@ -519,7 +529,7 @@ private:
         QLineEdit* e = PickOf(PanelFields(Current()));
         if (clipboard->supportsSelection()) {
             MarkPasted(e, text, mayChange);
-            if (!e->isReadOnly() && (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r')))
+            if (!e->isReadOnly() && IsBlock(text))
                 middleClickedBlock = e->objectName();
         }
         QTest::mouseClick(e, Qt::MiddleButton, Qt::NoModifier,
@@ -542,8 +552,7 @@ private:
         everPasted.insert(TwinOf(e->objectName()));
         // A block lands on any field of the panel; whether it fits is checked
         // afterwards (all or nothing).
-        const bool block =
-            !e->isReadOnly() && (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'));
+        const bool block = !e->isReadOnly() && IsBlock(text);
         auto spreads = [&] {
             if (!block) return;
             blockPasted = true;
