@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,26 +143,10 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     };
 
     WholeTableBuilder builder(options.scheme, options.decimalSeparator);
-    if (S_ISREG(st.st_mode)) {
-        // A first look counts the value cells and their bytes, so that the
-        // table is made in one allocation each instead of growing by copies.
-        const int headerRows = builder.HeaderRows(), lead = builder.LeadingColumns();
-        std::size_t values = 0, bytes = 0;
-        int row = 0;
-        if (const int error = forEachRecord([&](const RecordCells& cells) {
-                std::size_t length = cells.size();
-                while (length > 0 && cells[length - 1].empty()) --length;
-                if (row++ >= headerRows)
-                    for (std::size_t i = lead; i < length; ++i) {
-                        ++values;
-                        bytes += cells[i].size();
-                    }
-                return true;
-            }))
-            return failed(error);
-        builder.Reserve(values, bytes);
-        if (::lseek(fd, 0, SEEK_SET) != 0) return failed(errno);
-    }
+    // Large buffers straight from the system: they then grow in place and go
+    // back when freed, so that the table's memory is what it keeps.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    if (S_ISREG(st.st_mode)) builder.Reserve(static_cast<std::size_t>(st.st_size));
     std::vector<std::string> texts;
     std::vector<std::string_view> views;
     int row = 0;
@@ -187,6 +172,16 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
             return builder.AddRow(views);
         }))
         return failed(error);
+    // A file another program is still writing would give a table of neither
+    // its old nor its new content. A pipe has no size, and its writes are
+    // what it is read for.
+    struct stat after {};
+    if (S_ISREG(st.st_mode) &&
+        (::fstat(fd, &after) != 0 || after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+         after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)) {
+        message = where + " изменилась во время чтения";
+        return std::nullopt;
+    }
     if (!quoteProblem.empty()) {
         message = quoteProblem;
         return std::nullopt;

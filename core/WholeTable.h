@@ -33,6 +33,7 @@
 
 #include "Schemes.h"
 #include "SpreadsheetBlock.h"
+#include "TableCells.h"
 
 namespace tarnela {
 
@@ -85,22 +86,12 @@ public:
 
     char DecimalSeparator() const { return decimalSeparator_; }
 
-    // The bytes the table holds: texts, nodes and the values as read.
+    // The bytes the table holds: its cells' texts and the nodes' values.
     std::size_t MemoryBytes() const;
 
-    // What reading each value's text with DecimalSeparator() gave, kept for
-    // the fast path (value index as ValueIndex).
-    const FieldRead& ValueRead(std::size_t index) const { return valueReads_[index]; }
-    std::size_t ValueIndex(std::span<const int> nodes) const;
-    // ValueIndex of the cell's corner v (reading order of the table operands)
-    // less that of its first corner.
-    std::size_t CornerOffset(int v) const { return cornerOffsets_[v]; }
-
-    // The nodes of one argument as read.
+    // The nodes of one argument as read; their texts are the table's cells.
     struct Axis {
-        std::vector<float> values;
-        std::string text;                       // the nodes' texts one after another
-        std::vector<std::uint32_t> textBounds;  // node i's text: text[bounds[i], bounds[i + 1])
+        PlainBuffer<float> values;
         bool ascending = true;
     };
 
@@ -114,14 +105,10 @@ private:
     int leadingColumns_ = 0;  // columns left of the values
     char decimalSeparator_ = ',';
     std::array<Axis, kMaxArguments> axes_;
-    // The values in axis order (the last axis fastest): their texts one after
-    // another, where each ends, and what reading each gave.
-    std::string valueText_;
-    std::vector<std::uint32_t> valueEnds_;
-    std::vector<FieldRead> valueReads_;
-    // Offsets in the values of the corners of a cell from its first corner,
-    // in the reading order of the table operands.
-    std::array<std::uint32_t, 1 << kMaxArguments> cornerOffsets_{};
+    // The block's rows as far as the table goes, header rows included: the
+    // texts of nodes and values alike. A value is read each time a
+    // calculation uses it, as the panel reads its fields.
+    TableCells cells_;
 };
 
 // Reads and checks a table row by row, as the rows arrive, keeping nothing of
@@ -134,9 +121,9 @@ public:
     // block is known to be no table; Finish then says why.
     bool AddRow(std::span<const std::string_view> cells);
 
-    // Room for this many value cells with this many bytes of text in all, when
-    // the caller knows (an allocation each, instead of growth by copies).
-    void Reserve(std::size_t values, std::size_t textBytes);
+    // Room for the cells of a file of this many bytes, when the caller knows
+    // (one allocation instead of growth).
+    void Reserve(std::size_t fileBytes);
     int HeaderRows() const { return table_.headerRows_; }
     int LeadingColumns() const { return table_.leadingColumns_; }
 
@@ -145,6 +132,7 @@ public:
 
 private:
     bool Process(std::span<const std::string_view> cells, int length);
+    bool Keep();
     bool HeaderRow();
     bool ValueRow();
     void Check();
@@ -205,7 +193,8 @@ struct TablePick {
 };
 
 // The faster path of a batch, without building the texts: picks the cell and
-// calculates it from the values read once at load. Gives the same outcome as
+// calculates it from the nodes' values read at load and the corner values
+// read as it goes. Gives the same outcome as
 // CalculateInTable (same bits, same operand, same faults), which the tests
 // hold it to. pick is set whenever a cell was picked (returns true).
 bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,
