@@ -3,8 +3,8 @@
 
 A table may cost at most twice its file size plus 16 MiB, whatever its shape.
 For each shape and size the script writes a TSV table, runs one query against
-it and then a short batch of queries, and takes the child's peak resident set
-size from getrusage (os.wait4). Shapes:
+it and then a short batch of queries, and takes each run's peak resident set
+size from /usr/bin/time (getrusage of its child). Shapes:
 
   1-0       one node and one value per row
   1-1 wide  1,000 B nodes, one-digit values (two bytes a cell in the file)
@@ -81,16 +81,16 @@ def write_table(path, shape, budget, rnd):
     raise ValueError(shape)
 
 
-def peak_mib(cmd, stdin_path=None):
-    """(exit status, peak RSS in MiB, stderr) of one run."""
-    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
-    p = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    err = p.stderr.read()
-    _, status, usage = os.wait4(p.pid, 0)
-    p.returncode = os.waitstatus_to_exitcode(status)
-    if stdin_path:
-        stdin.close()
-    return p.returncode, usage.ru_maxrss / 1024, err.decode(errors="replace").strip()
+def peak_mib(cmd, report):
+    """(exit status, peak RSS in MiB, stderr) of one run. /usr/bin/time measures
+    it: a child of this script would count the script's own memory too (Linux
+    keeps the peak across exec)."""
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, *cmd], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    with open(report) as f:
+        peak_kib = int(f.read().split()[-1])
+    os.unlink(report)
+    return r.returncode, peak_kib / 1024, r.stderr.decode(errors="replace").strip()
 
 
 def main():
@@ -106,7 +106,7 @@ def main():
             scheme, query = write_table(path, shape, min(size * MIB, LIMIT), rnd)
             file_mib = os.path.getsize(path) / MIB
             base = [calc, "--decimal-separator=.", scheme, f"--table={path}"]
-            status, one, err = peak_mib(base + query)
+            status, one, err = peak_mib(base + query, path + ".time")
             if status != 0:
                 sys.exit(f"{shape} {size} MiB: status {status}: {err}")
             batch_path = path + ".queries"
@@ -114,7 +114,7 @@ def main():
                 f.write("\t".join(q.split("=")[0] for q in query) + "\n")
                 for _ in range(10_000):
                     f.write("\t".join(q.split("=")[1] for q in query) + "\n")
-            status, batch, err = peak_mib(base + ["--tsv", batch_path])
+            status, batch, err = peak_mib(base + ["--tsv", batch_path], path + ".time")
             if status != 0:
                 sys.exit(f"{shape} {size} MiB batch: status {status}: {err}")
             bound = 2 * file_mib + 16
@@ -124,7 +124,7 @@ def main():
                   f"{'' if peak <= bound else '  over the bound'}")
             os.unlink(path)
             os.unlink(batch_path)
-    print(f"peak RSS in MiB (getrusage of the child); bound = 2 x file + 16 MiB; "
+    print(f"peak RSS in MiB (/usr/bin/time); bound = 2 x file + 16 MiB; "
           f"worst peak/bound {worst:.2f}")
 
 

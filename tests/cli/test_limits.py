@@ -178,7 +178,7 @@ class Memory(Fixture):
         for limit in self.LIMITS_KIB:
             run = f"ulimit -v {limit}; {command}"
             status, out, err = sh(run, timeout=120)
-            if b"error while loading shared libraries" in err:
+            if status == 127:  # the dynamic loader's failure (its message), before the program runs
                 continue
             seen.add(status)
             with self.subTest(command=run):
