@@ -5,8 +5,7 @@
 namespace tarnela {
 namespace {
 
-// A length as 7-bit groups, low first, the high bit set on all but the last:
-// one byte for any cell shorter than 128 bytes.
+// A length as ReadLength reads it.
 void AppendLength(PlainBuffer<char>& text, std::size_t length)
 {
     char bytes[10];
@@ -17,17 +16,6 @@ void AppendLength(PlainBuffer<char>& text, std::size_t length)
         bytes[n++] = static_cast<char>(length ? low | 0x80 : low);
     } while (length);
     text.append(bytes, static_cast<std::size_t>(n));
-}
-
-// The length at p; p moves past it.
-std::size_t ReadLength(const char*& p)
-{
-    std::size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(*p++);
-        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        if (!(byte & 0x80)) return length;
-    }
 }
 
 }  // namespace
@@ -55,14 +43,31 @@ bool TableCells::AddRow(std::span<const std::string_view> cells)
     return true;
 }
 
-std::string_view TableCells::Cell(int row, int column) const
+// Where the cell's length starts.
+const char* TableCells::Find(int row, int column) const
 {
     const int mark = column / kMarkEvery;
     const char* p = text_.data() + (mark == 0 ? rowStarts_[static_cast<std::size_t>(row)]
                                               : marks_[static_cast<std::size_t>(row) * marksPerRow_ + mark - 1]);
     for (int skip = column % kMarkEvery; skip > 0; --skip) p += ReadLength(p);
+    return p;
+}
+
+std::string_view TableCells::Cell(int row, int column) const
+{
+    const char* p = Find(row, column);
     const std::size_t length = ReadLength(p);
     return {p, length};
+}
+
+void TableCells::CellAndNext(int row, int column, std::string_view& cell, std::string_view& next) const
+{
+    const char* p = Find(row, column);
+    std::size_t length = ReadLength(p);
+    cell = {p, length};
+    p += length;
+    length = ReadLength(p);
+    next = {p, length};
 }
 
 void TableCells::ShrinkToFit()

@@ -113,7 +113,7 @@ class TableCells {
 public:
     // A mark every this many cells of a row: no cell is more than this many
     // lengths away from where its search starts.
-    static constexpr int kMarkEvery = 32;
+    static constexpr int kMarkEvery = 8;
 
     // The cells of each row; set once, before the first row.
     void SetWidth(int width);
@@ -126,6 +126,19 @@ public:
 
     // The text of a cell of a row already added.
     std::string_view Cell(int row, int column) const;
+    // That cell's and the next one's (column + 1 < Width()), found at once.
+    void CellAndNext(int row, int column, std::string_view& cell, std::string_view& next) const;
+    // use(text) for count cells of a row from column on, in order.
+    template <typename Use>
+    void ForEachCell(int row, int column, int count, Use use) const
+    {
+        const char* p = Find(row, column);
+        for (; count > 0; --count) {
+            const std::size_t length = ReadLength(p);
+            use(std::string_view(p, length));
+            p += length;
+        }
+    }
 
     // Room for this many bytes of texts (their lengths included).
     void Reserve(std::size_t bytes) { text_.reserve(bytes); }
@@ -133,6 +146,20 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
+    const char* Find(int row, int column) const;
+    // The length at p; p moves past it. Lengths are 7-bit groups, low first,
+    // the high bit set on all but the last: one byte under 128.
+    static std::size_t ReadLength(const char*& p)
+    {
+        if (static_cast<unsigned char>(*p) < 0x80) return static_cast<unsigned char>(*p++);
+        std::size_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*p++);
+            length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) return length;
+        }
+    }
+
     PlainBuffer<char> text_;
     PlainBuffer<std::uint32_t> rowStarts_;  // where each row's first cell starts in text_
     PlainBuffer<std::uint32_t> marks_;      // row r's cell (j + 1) * kMarkEvery: marks_[r * marksPerRow_ + j]

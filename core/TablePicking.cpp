@@ -1,6 +1,7 @@
 // Picking a table's cell for the queries and calculating it as the panel does.
 #include "WholeTable.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tarnela {
@@ -152,10 +153,30 @@ bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view>
     int i = 0;
     for (int k = 0; k < arguments; ++k)
         for (int j = 0; j < 2; ++j) fields[i++].value = table.NodeValue(k, pick.lower[k] + j);
-    for (int v = 0; v < (1 << arguments); ++v) {
+    const PlainBuffer<float>& reads = table.ValueReads();
+    if (!reads.empty() && decimalSeparator == table.DecimalSeparator()) {
+        const std::size_t first = table.ValueIndex(std::span<const int>(pick.lower.data(), arguments));
+        for (int v = 0; v < (1 << arguments); ++v) {
+            const float value = reads[first + table.CornerOffset(v)];
+            if (!std::isnan(value)) {
+                fields[i++].value = value;
+                continue;
+            }
+            int nodes[kMaxArguments] = {};
+            CornerNodes(table, pick, v, nodes);
+            fields[i++] = ReadField(table.ValueText(std::span<const int>(nodes, arguments)), decimalSeparator);
+        }
+    } else {
+        // The corners two by two: those that differ in the last axis only
+        // are neighbours in the table, found at once.
+        for (int v = 0; v < (1 << arguments); v += 2) {
         int nodes[kMaxArguments] = {};
         CornerNodes(table, pick, v, nodes);
-        fields[i++] = ReadField(table.ValueText(std::span<const int>(nodes, arguments)), decimalSeparator);
+        std::string_view first, second;
+        table.ValuePair(std::span<const int>(nodes, arguments), first, second);
+        fields[i++] = ReadField(first, decimalSeparator);
+        fields[i++] = ReadField(second, decimalSeparator);
+        }
     }
     // The queries were read for the picking, just as Calculate reads them.
     for (int k = 0; k < arguments; ++k) fields[i++].value = queryValues[k];

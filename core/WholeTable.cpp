@@ -49,6 +49,26 @@ std::string_view WholeTable::ValueText(std::span<const int> nodes) const
     return cells_.Cell(cell.row, cell.column);
 }
 
+void WholeTable::ValuePair(std::span<const int> nodes, std::string_view& first, std::string_view& second) const
+{
+    const CellRef cell = ValueCell(nodes);
+    if (rowArguments_ == arguments_) {
+        // 1-0: the next node's value is in the next row.
+        first = cells_.Cell(cell.row, cell.column);
+        second = cells_.Cell(cell.row + 1, cell.column);
+    } else {
+        cells_.CellAndNext(cell.row, cell.column, first, second);
+    }
+}
+
+std::size_t WholeTable::ValueIndex(std::span<const int> nodes) const
+{
+    std::size_t index = 0;
+    for (int k = 0; k < arguments_; ++k)
+        index = index * static_cast<std::size_t>(NodeCount(k)) + static_cast<std::size_t>(nodes[k]);
+    return index;
+}
+
 CellRef WholeTable::ValueCell(std::span<const int> nodes) const
 {
     int row = 0, column = 0;
@@ -59,7 +79,7 @@ CellRef WholeTable::ValueCell(std::span<const int> nodes) const
 
 std::size_t WholeTable::MemoryBytes() const
 {
-    std::size_t bytes = sizeof *this + cells_.MemoryBytes();
+    std::size_t bytes = sizeof *this + cells_.MemoryBytes() + valueReads_.capacity() * sizeof(float);
     for (const Axis& axis : axes_) bytes += axis.values.capacity() * sizeof(float);
     return bytes;
 }

@@ -78,6 +78,18 @@ public:
 
     // The value at these nodes, one index per axis.
     std::string_view ValueText(std::span<const int> nodes) const;
+    // The values at these nodes and at the next node of the last axis.
+    void ValuePair(std::span<const int> nodes, std::string_view& first, std::string_view& second) const;
+
+    // The values read once at load with DecimalSeparator(), when the memory
+    // allows it (see WholeTableBuilder::Finish): NaN for a value that is to be
+    // read from its text (no plain finite number), and empty when not kept.
+    const PlainBuffer<float>& ValueReads() const { return valueReads_; }
+    // The index in ValueReads() of the value at these nodes (the last axis fastest).
+    std::size_t ValueIndex(std::span<const int> nodes) const;
+    // ValueIndex of the cell's corner v (reading order of the table operands)
+    // less that of its first corner.
+    std::size_t CornerOffset(int v) const { return cornerOffsets_[v]; }
     CellRef ValueCell(std::span<const int> nodes) const;
 
     // The extent of the layout: rows and columns of the block it occupies.
@@ -109,6 +121,8 @@ private:
     // texts of nodes and values alike. A value is read each time a
     // calculation uses it, as the panel reads its fields.
     TableCells cells_;
+    PlainBuffer<float> valueReads_;
+    std::array<std::uint32_t, 1 << kMaxArguments> cornerOffsets_{};
 };
 
 // Reads and checks a table row by row, as the rows arrive, keeping nothing of
@@ -131,6 +145,8 @@ public:
     std::optional<WholeTable> Finish(TableProblem& problem);
 
 private:
+    void KeepValueReads();
+
     bool Process(std::span<const std::string_view> cells, int length);
     bool Keep();
     bool HeaderRow();
@@ -145,6 +161,7 @@ private:
     std::string_view At(int column) const;
 
     WholeTable table_;
+    std::size_t fileBytes_ = 0;  // Reserve's, 0 when not known
     int columnArguments_ = 0;
     int width_ = 0;        // columns of the table, leading ones included
     int groupWidth_ = 0;   // columns under each outer column node

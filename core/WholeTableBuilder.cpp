@@ -3,6 +3,8 @@
 #include "WholeTable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "SysUtils.h"
 
@@ -55,6 +57,36 @@ void WholeTableBuilder::Reserve(std::size_t fileBytes)
     // Each cell takes its text and a byte of length where the file has its
     // text and a delimiter; a cell read as shown ("1 012") is no longer.
     table_.cells_.Reserve(fileBytes + 64);
+    fileBytes_ = fileBytes;
+}
+
+// The values read once, four bytes each, where that keeps the table within
+// twice its file's size and 8 MiB (the rest of the program's 16 MiB): a batch
+// then reads no value twice. A table of one-digit cells has two bytes a cell
+// in its file, and reads its values when they are picked.
+void WholeTableBuilder::KeepValueReads()
+{
+    WholeTable& t = table_;
+    const int n = t.arguments_;
+    std::size_t values = 1;
+    for (int k = 0; k < n; ++k) values *= static_cast<std::size_t>(t.NodeCount(k));
+    const std::size_t source = std::max(fileBytes_, t.cells_.MemoryBytes());
+    if (t.MemoryBytes() + values * sizeof(float) > 2 * source + (8u << 20)) return;
+    for (int v = 0; v < (1 << n); ++v) {
+        std::size_t offset = 0;
+        for (int k = 0; k < n; ++k)
+            offset = offset * static_cast<std::size_t>(t.NodeCount(k)) + ((v >> (n - 1 - k)) & 1);
+        t.cornerOffsets_[v] = static_cast<std::uint32_t>(offset);
+    }
+    t.valueReads_.reserve(values);
+    // The values row by row, left to right: the order of ValueIndex.
+    const int rows = t.Rows(), lead = t.leadingColumns_, columns = t.Columns() - lead;
+    for (int row = t.headerRows_; row < rows; ++row)
+        t.cells_.ForEachCell(row, lead, columns, [&](std::string_view text) {
+            const FieldRead read = ReadField(text, t.decimalSeparator_);
+            const bool plain = read.problem == InputProblem::None && !read.overflow && std::isfinite(read.value);
+            t.valueReads_.push_back(plain ? read.value : std::numeric_limits<float>::quiet_NaN());
+        });
 }
 
 std::string_view WholeTableBuilder::Name(int axis) const { return table_.ArgumentName(axis); }
@@ -252,6 +284,7 @@ std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem)
     // Room left over goes back (in place: the buffers are realloc's).
     table_.cells_.ShrinkToFit();
     for (WholeTable::Axis& axis : table_.axes_) axis.values.shrink_to_fit();
+    KeepValueReads();
     return std::move(table_);
 }
 
