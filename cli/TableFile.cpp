@@ -147,7 +147,10 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     // back when freed, so that the table's memory is what it keeps.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
     if (S_ISREG(st.st_mode)) builder.Reserve(static_cast<std::size_t>(st.st_size));
-    std::vector<std::string> texts;
+    // Cells read as shown ("1 012,00") are few: their texts one after another,
+    // and which cell each is, rather than a string per cell of a wide row.
+    std::string shown;
+    std::vector<std::pair<std::size_t, std::size_t>> shownCells;  // cell, where its text ends in shown
     std::vector<std::string_view> views;
     int row = 0;
     std::string quoteProblem;
@@ -158,16 +161,18 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
                                (cells.unclosed ? ": кавычка не закрыта." : ": кавычка не на месте.");
                 return false;
             }
-            texts.resize(cells.size());
             views.resize(cells.size());
+            shown.clear();
+            shownCells.clear();
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (PlainCell(cells[i], options.decimalSeparator)) {
-                    views[i] = cells[i];
-                } else {
-                    texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
-                    views[i] = texts[i];
+                views[i] = cells[i];
+                if (!PlainCell(cells[i], options.decimalSeparator)) {
+                    shown += CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
+                    shownCells.emplace_back(i, shown.size());
                 }
             }
+            for (std::size_t k = 0, begin = 0; k < shownCells.size(); begin = shownCells[k++].second)
+                views[shownCells[k].first] = std::string_view(shown).substr(begin, shownCells[k].second - begin);
             ++row;
             return builder.AddRow(views);
         }))

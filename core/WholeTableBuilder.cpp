@@ -61,8 +61,8 @@ void WholeTableBuilder::Reserve(std::size_t fileBytes)
 }
 
 // The values read once, four bytes each, where that keeps the table within
-// twice its file's size and 8 MiB (the rest of the program's 16 MiB): a batch
-// then reads no value twice. A table of one-digit cells has two bytes a cell
+// twice its file's size and 4 MiB (the rest of the 16 MiB is the program's
+// own): a batch then reads no value twice. A table of one-digit cells has two bytes a cell
 // in its file, and reads its values when they are picked.
 void WholeTableBuilder::KeepValueReads()
 {
@@ -71,7 +71,7 @@ void WholeTableBuilder::KeepValueReads()
     std::size_t values = 1;
     for (int k = 0; k < n; ++k) values *= static_cast<std::size_t>(t.NodeCount(k));
     const std::size_t source = std::max(fileBytes_, t.cells_.MemoryBytes());
-    if (t.MemoryBytes() + values * sizeof(float) > 2 * source + (8u << 20)) return;
+    if (t.MemoryBytes() + values * sizeof(float) > 2 * source + (4u << 20)) return;
     for (int v = 0; v < (1 << n); ++v) {
         std::size_t offset = 0;
         for (int k = 0; k < n; ++k)

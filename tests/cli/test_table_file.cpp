@@ -152,7 +152,7 @@ TEST(TableFile, KeptOrNotTheValuesGiveTheExactAnswers)
         unlink(path.c_str());
         ASSERT_TRUE(table) << message;
         EXPECT_EQ(table->ValueReads().empty(), !c.kept);
-        EXPECT_LE(table->MemoryBytes(), 2 * tsv.size() + (8u << 20));
+        EXPECT_LE(table->MemoryBytes(), 2 * tsv.size() + (4u << 20));
         int messages = 0;
         for (int q = 0; q < 4000; ++q) {
             const std::string a = std::to_string(std::uniform_int_distribution<int>(-2, 2 * c.rows)(rng)) + ",5";
