@@ -70,7 +70,8 @@ void WholeTableBuilder::KeepValueReads()
     const int n = t.arguments_;
     std::size_t values = 1;
     for (int k = 0; k < n; ++k) values *= static_cast<std::size_t>(t.NodeCount(k));
-    const std::size_t source = std::max(fileBytes_, t.cells_.MemoryBytes());
+    // Without a file (a block from the window), the cells stand for it.
+    const std::size_t source = fileBytes_ ? fileBytes_ : t.cells_.MemoryBytes();
     if (t.MemoryBytes() + values * sizeof(float) > 2 * source + (4u << 20)) return;
     for (int v = 0; v < (1 << n); ++v) {
         std::size_t offset = 0;
