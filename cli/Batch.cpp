@@ -5,6 +5,7 @@
 // input or any line of it is.
 #include "Batch.h"
 
+#include "Fatal.h"
 #include "HeaderNames.h"
 #include "Output.h"
 #include "Records.h"
@@ -25,6 +26,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -115,8 +117,14 @@ public:
         sigemptyset(&stops);
         for (const int sig : kStopSignals) sigaddset(&stops, sig);
         pthread_sigmask(SIG_BLOCK, &stops, &old);
-        for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-        threads_.emplace_back([this] { Write(); });
+        // A thread is memory too (its stack): where fewer can be made, fewer
+        // workers do; without the writer and one worker, memory has run out.
+        try {
+            threads_.emplace_back([this] { Write(); });
+            for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            if (threads_.size() < 2) DieOfMemory();
+        }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 
@@ -210,6 +218,7 @@ private:
                 chunk = &chunks_[written_ % chunks_.size()];
             }
             if (!writeError_ && !StopSignal()) {
+                const RowsGuard whole;
                 if (const int error = output_.Write(chunk->out)) {
                     const size_t sent = output_.WrittenBeforeFailure();
                     cutBytes_ = sent - WholeRowsLength(chunk->out, sent, layout_.options.csv);

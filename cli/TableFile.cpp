@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,27 +151,14 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
     };
 
     WholeTableBuilder builder(options.scheme, options.decimalSeparator);
-    if (S_ISREG(st.st_mode)) {
-        // A first look counts the value cells and their bytes, so that the
-        // table is made in one allocation each instead of growing by copies.
-        const int headerRows = builder.HeaderRows(), lead = builder.LeadingColumns();
-        std::size_t values = 0, bytes = 0;
-        int row = 0;
-        if (const int error = forEachRecord([&](const RecordCells& cells) {
-                std::size_t length = cells.size();
-                while (length > 0 && cells[length - 1].empty()) --length;
-                if (row++ >= headerRows)
-                    for (std::size_t i = lead; i < length; ++i) {
-                        ++values;
-                        bytes += cells[i].size();
-                    }
-                return true;
-            }))
-            return failed(error);
-        builder.Reserve(values, bytes);
-        if (::lseek(fd, 0, SEEK_SET) != 0) return failed(errno);
-    }
-    std::vector<std::string> texts;
+    // Large buffers straight from the system: they then grow in place and go
+    // back when freed, so that the table's memory is what it keeps.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    if (S_ISREG(st.st_mode)) builder.Reserve(static_cast<std::size_t>(st.st_size));
+    // Cells read as shown ("1 012,00") are few: their texts one after another,
+    // and which cell each is, rather than a string per cell of a wide row.
+    std::string shown;
+    std::vector<std::pair<std::size_t, std::size_t>> shownCells;  // cell, where its text ends in shown
     std::vector<std::string_view> views;
     int row = 0;
     std::string quoteProblem;
@@ -181,20 +169,32 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
                                (cells.unclosed ? ": кавычка не закрыта." : ": кавычка не на месте.");
                 return false;
             }
-            texts.resize(cells.size());
             views.resize(cells.size());
+            shown.clear();
+            shownCells.clear();
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (PlainCell(cells[i], options.decimalSeparator)) {
-                    views[i] = cells[i];
-                } else {
-                    texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
-                    views[i] = texts[i];
+                views[i] = cells[i];
+                if (!PlainCell(cells[i], options.decimalSeparator)) {
+                    shown += CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
+                    shownCells.emplace_back(i, shown.size());
                 }
             }
+            for (std::size_t k = 0, begin = 0; k < shownCells.size(); begin = shownCells[k++].second)
+                views[shownCells[k].first] = std::string_view(shown).substr(begin, shownCells[k].second - begin);
             ++row;
             return builder.AddRow(views);
         }))
         return failed(error);
+    // A file another program is still writing would give a table of neither
+    // its old nor its new content. A pipe has no size, and its writes are
+    // what it is read for.
+    struct stat after {};
+    if (S_ISREG(st.st_mode) &&
+        (::fstat(fd, &after) != 0 || after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+         after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)) {
+        message = where + " изменилась во время чтения";
+        return std::nullopt;
+    }
     if (!quoteProblem.empty()) {
         message = quoteProblem;
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "Batch.h"
 #include "BatchOptions.h"
 #include "Explain.h"
+#include "Fatal.h"
 #include "FormatSettings.h"
 #include "Functions.h"
 #include "Output.h"
@@ -65,6 +66,7 @@ struct Command {
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
     bool explain = false;                // --explain
+    bool stdinClosed = false;            // started without descriptor 0
 };
 
 enum class Takes { Nothing, Value, OptionalValue };
@@ -268,10 +270,10 @@ std::string HelpText()
     std::string text =
         "Использование:\n"
         "  tarnela-calc [--decimal-separator=C] [--explain] СХЕМА ИМЯ=ТЕКСТ ...\n"
-        "  tarnela-calc [--decimal-separator=C] СХЕМА --tsv [ФАЙЛ|-]\n"
-        "  tarnela-calc [--decimal-separator=C] СХЕМА --csv[=D] [ФАЙЛ|-]\n"
+        "  tarnela-calc [--decimal-separator=C] СХЕМА --tsv [--] [ФАЙЛ|-]\n"
+        "  tarnela-calc [--decimal-separator=C] СХЕМА --csv[=D] [--] [ФАЙЛ|-]\n"
         "  tarnela-calc [--decimal-separator=C] [--explain] СХЕМА --table=ТАБЛИЦА ЗАПРОС=ТЕКСТ ...\n"
-        "  tarnela-calc [--decimal-separator=C] СХЕМА --table=ТАБЛИЦА --tsv|--csv[=D] [ФАЙЛ|-]\n"
+        "  tarnela-calc [--decimal-separator=C] СХЕМА --table=ТАБЛИЦА --tsv|--csv[=D] [--] [ФАЙЛ|-]\n"
         "  tarnela-calc --help | --version\n"
         "\n"
         "Линейная интерполяция в таблице по одной из схем, с теми же проверками,\n"
@@ -290,7 +292,9 @@ std::string HelpText()
         text += '\n';
     }
     text +=
-        "Операнд, не заданный в аргументах, считается пустым полем.\n"
+        "Операнд, не заданный в аргументах, считается пустым полем. «--» завершает\n"
+        "параметры: всё, что после него, — СХЕМА, ИМЯ=ТЕКСТ или ФАЙЛ, даже если\n"
+        "начинается с «-» (tarnela-calc 1-0 --tsv -- -t.tsv).\n"
         "\n"
         "Один расчёт: результат выводится в stdout. Ошибка ввода выводится\n"
         "в stderr как «ИМЯ: СООБЩЕНИЕ», ошибка вычисления — своим сообщением.\n";
@@ -323,7 +327,10 @@ std::string HelpText()
         "вывод кончается целой строкой, и программа завершается тем же сигналом.\n"
         "При ошибке записи (например, диск полон) — код 2, а файл вывода\n"
         "укорачивается до последней целой строки. Файл, который служит и входом,\n"
-        "и выводом (`f >> f`), не читается: код 2.\n";
+        "и выводом (`f >> f`), не читается: код 2. Без stdout (`>&-`) программа\n"
+        "не считает ничего, без stdin — не читает пакет из него: код 2. Когда\n"
+        "не хватает памяти — «не хватает памяти», код 2, вывод кончается целой\n"
+        "строкой.\n";
     return text;
 }
 
@@ -351,16 +358,19 @@ Command Parse(int argc, char** argv)
 {
     Command command;
     // --help and --version answer whatever else the arguments hold.
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
         const std::string_view arg = argv[i];
         for (const Option& option : kOptions) {
             if (option.first && (arg == option.name || arg == option.alias)) option.apply(command, {});
         }
     }
     bool given[std::size(kOptions)] = {};
+    bool options = true;  // until "--"
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (IsOption(arg)) {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && IsOption(arg)) {
             const auto [option, value] = FindOption(arg);
             bool& seen = given[option - kOptions];
             if (seen) UsageError("параметр " + std::string(option->name) + " задан дважды");
@@ -457,7 +467,14 @@ int RunBatchCommand(const Command& command)
 {
     const std::vector<std::string_view>& rest = command.rest;
     if (rest.size() > 1) UsageError("лишний аргумент " + Quoted(rest[1]));
-    if (rest.empty() || rest[0] == "-") return RunBatchOnFd(command.batch, STDIN_FILENO);
+    if (rest.empty() || rest[0] == "-") {
+        if (command.stdinClosed) {
+            // Reading /dev/null would answer no rows as if all were well.
+            Complain("stdin закрыт");
+            return kExitUsage;
+        }
+        return RunBatchOnFd(command.batch, STDIN_FILENO);
+    }
     const std::string path(rest[0]);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -476,6 +493,15 @@ int RunBatchCommand(const Command& command)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed descriptor 0, 1 or 2 would be
+    // taken by the next file or pipe.
+    const ClosedStandard closed = OpenClosedStandardOnDevNull();
+    HandleMemoryFailures();
+    if (closed.out) {
+        // Results written to /dev/null would be a silent success.
+        Complain("stdout закрыт");
+        return kExitUsage;
+    }
     // A closed output is seen as EPIPE: stdout's ends the program by SIGPIPE
     // on purpose, stderr's only loses the message.
     std::signal(SIGPIPE, SIG_IGN);
@@ -484,6 +510,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 
     Command command = Parse(argc, argv);
+    command.stdinClosed = closed.in;
     if (!command.scheme) UsageError("не указана схема (" + SchemeNames(" или ") + ")");
     const std::optional<Scheme> scheme = SchemeFromName(*command.scheme);
     if (!scheme)

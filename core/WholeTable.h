@@ -33,6 +33,7 @@
 
 #include "Schemes.h"
 #include "SpreadsheetBlock.h"
+#include "TableCells.h"
 
 namespace tarnela {
 
@@ -77,6 +78,18 @@ public:
 
     // The value at these nodes, one index per axis.
     std::string_view ValueText(std::span<const int> nodes) const;
+    // The values at these nodes and at the next node of the last axis.
+    void ValuePair(std::span<const int> nodes, std::string_view& first, std::string_view& second) const;
+
+    // The values read once at load with DecimalSeparator(), when the memory
+    // allows it (see WholeTableBuilder::Finish): NaN for a value that is to be
+    // read from its text (no plain finite number), and empty when not kept.
+    const PlainBuffer<float>& ValueReads() const { return valueReads_; }
+    // The index in ValueReads() of the value at these nodes (the last axis fastest).
+    std::size_t ValueIndex(std::span<const int> nodes) const;
+    // ValueIndex of the cell's corner v (reading order of the table operands)
+    // less that of its first corner.
+    std::size_t CornerOffset(int v) const { return cornerOffsets_[v]; }
     CellRef ValueCell(std::span<const int> nodes) const;
 
     // The extent of the layout: rows and columns of the block it occupies.
@@ -99,27 +112,21 @@ public:
     // every cell the table names.
     int TopRow() const { return topRow_; }
 
-    // The bytes the table holds: texts, nodes and the values as read.
+    // The bytes the table holds: its cells' texts and the nodes' values.
     std::size_t MemoryBytes() const;
 
-    // What reading each value's text with DecimalSeparator() gave, kept for
-    // the fast path (value index as ValueIndex).
-    const FieldRead& ValueRead(std::size_t index) const { return valueReads_[index]; }
-    std::size_t ValueIndex(std::span<const int> nodes) const;
-    // ValueIndex of the cell's corner v (reading order of the table operands)
-    // less that of its first corner.
-    std::size_t CornerOffset(int v) const { return cornerOffsets_[v]; }
-
-    // The nodes of one argument as read.
+    // The nodes of one argument as read; their texts are the table's cells.
     struct Axis {
-        std::vector<float> values;
-        std::string text;                       // the nodes' texts one after another
-        std::vector<std::uint32_t> textBounds;  // node i's text: text[bounds[i], bounds[i + 1])
+        PlainBuffer<float> values;
         bool ascending = true;
     };
 
 private:
     friend class WholeTableBuilder;
+
+    // NodeCell and ValueCell counted from the table's first row, as cells_ holds it.
+    CellRef OwnNodeCell(int axis, int index) const;
+    CellRef OwnValueCell(std::span<const int> nodes) const;
 
     Scheme scheme_ = Scheme::S10;
     int arguments_ = 0;
@@ -130,13 +137,11 @@ private:
     int topRow_ = 0;
     std::string title_, cornerLabel_;
     std::array<Axis, kMaxArguments> axes_;
-    // The values in axis order (the last axis fastest): their texts one after
-    // another, where each ends, and what reading each gave.
-    std::string valueText_;
-    std::vector<std::uint32_t> valueEnds_;
-    std::vector<FieldRead> valueReads_;
-    // Offsets in the values of the corners of a cell from its first corner,
-    // in the reading order of the table operands.
+    // The block's rows as far as the table goes, header rows included: the
+    // texts of nodes and values alike. A value is read each time a
+    // calculation uses it, as the panel reads its fields.
+    TableCells cells_;
+    PlainBuffer<float> valueReads_;
     std::array<std::uint32_t, 1 << kMaxArguments> cornerOffsets_{};
 };
 
@@ -150,9 +155,9 @@ public:
     // block is known to be no table; Finish then says why.
     bool AddRow(std::span<const std::string_view> cells);
 
-    // Room for this many value cells with this many bytes of text in all, when
-    // the caller knows (an allocation each, instead of growth by copies).
-    void Reserve(std::size_t values, std::size_t textBytes);
+    // Room for the cells of a file of this many bytes, when the caller knows
+    // (one allocation instead of growth).
+    void Reserve(std::size_t fileBytes);
     int HeaderRows() const { return table_.headerRows_; }
     int LeadingColumns() const { return table_.leadingColumns_; }
 
@@ -160,7 +165,10 @@ public:
     std::optional<WholeTable> Finish(TableProblem& problem);
 
 private:
+    void KeepValueReads();
+
     bool Process(std::span<const std::string_view> cells, int length);
+    bool Keep();
     bool HeaderRow();
     bool ValueRow();
     void Check();
@@ -173,6 +181,7 @@ private:
     std::string_view At(int column) const;
 
     WholeTable table_;
+    std::size_t fileBytes_ = 0;  // Reserve's, 0 when not known
     int columnArguments_ = 0;
     int width_ = 0;        // columns of the table, leading ones included
     int groupWidth_ = 0;   // columns under each outer column node
@@ -221,7 +230,8 @@ struct TablePick {
 };
 
 // The faster path of a batch, without building the texts: picks the cell and
-// calculates it from the values read once at load. Gives the same outcome as
+// calculates it from the nodes' values read at load and the corner values
+// read as it goes. Gives the same outcome as
 // CalculateInTable (same bits, same operand, same faults), which the tests
 // hold it to. pick is set whenever a cell was picked (returns true).
 bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,

@@ -1,11 +1,14 @@
 // A table file is read in pieces, row by row as the pieces arrive: whatever
 // the boundaries cut (a CRLF, a quoted cell with line ends, a long row), the
 // table equals the one made from the whole block at once.
+#include "SysUtils.h"
 #include "TableFile.h"
 #include "WholeTable.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -154,4 +157,82 @@ TEST(TableFile, EncodingsGiveTheSameTable)
     const int plain[] = {0, 0}, grouped[] = {1, 1};
     EXPECT_EQ(wrong->ValueText(plain), "999,84");
     EXPECT_EQ(wrong->ValueText(grouped), "-1\uFFFD200,50");
+}
+
+// A table keeps its values read once only where that fits its memory bound;
+// a table of one-digit cells too large for that reads each picked value from
+// its text. Either way the batch's path gives the exact path's outcome, bit
+// for bit, the culprit's message included.
+TEST(TableFile, KeptOrNotTheValuesGiveTheExactAnswers)
+{
+    const struct {
+        int rows, columns;
+        bool kept;
+    } cases[] = {{200, 300, true}, {2200, 3000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+        std::mt19937 rng(11);
+        std::string tsv;
+        for (int j = 0; j < c.columns; ++j) tsv += "\t" + std::to_string(j);
+        tsv += '\n';
+        for (int i = 0; i < c.rows; ++i) {
+            tsv += std::to_string(i * 2);
+            for (int j = 0; j < c.columns; ++j) {
+                const int kind = std::uniform_int_distribution<int>(0, 999)(rng);
+                tsv += '\t';
+                if (kind == 0)
+                    tsv += 'x';  // no number
+                else if (kind == 1)
+                    tsv += "9e39";  // beyond single precision
+                else if (kind == 2)
+                    tsv += "-0";
+                else
+                    tsv += static_cast<char>('0' + kind % 10);
+            }
+            tsv += '\n';
+        }
+        const std::string path = TempPath(".tsv");
+        std::ofstream(path, std::ios::binary) << tsv;
+        std::string message;
+        const auto table = LoadTableFile(path, {Scheme::S11, ',', ';'}, message);
+        unlink(path.c_str());
+        ASSERT_TRUE(table) << message;
+        EXPECT_EQ(table->ValueReads().empty(), !c.kept);
+        EXPECT_LE(table->MemoryBytes(), 2 * tsv.size() + (4u << 20));
+        int messages = 0;
+        for (int q = 0; q < 4000; ++q) {
+            const std::string a = std::to_string(std::uniform_int_distribution<int>(-2, 2 * c.rows)(rng)) + ",5";
+            const std::string b = std::to_string(std::uniform_int_distribution<int>(-1, c.columns)(rng)) + ",25";
+            const std::string_view queries[] = {a, b};
+            for (const char sep : {',', '.'}) {
+                // An arithmetic fault (a value beyond single precision) is an
+                // answer too: the same one on both paths.
+                TableAnswer exact;
+                TablePick pick;
+                CalcOutcome fast;
+                std::string exactFault, fastFault;
+                try {
+                    exact = CalculateInTable(*table, queries, sep);
+                } catch (const EMathError& e) {
+                    exactFault = e.what();
+                }
+                try {
+                    PickAndCalculate(*table, queries, sep, pick, fast);
+                } catch (const EMathError& e) {
+                    fastFault = e.what();
+                }
+                ASSERT_EQ(fastFault, exactFault) << a << " " << b << " " << sep;
+                if (!exactFault.empty()) {
+                    ++messages;
+                    continue;
+                }
+                ASSERT_EQ(fast.problem, exact.calc.problem) << a << " " << b << " " << sep;
+                ASSERT_EQ(fast.operand, exact.calc.operand);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.value), std::bit_cast<std::uint32_t>(exact.calc.value));
+                ASSERT_EQ(TableMessage(*table, pick.picked ? &pick : nullptr, fast), exact.message);
+                messages += !exact.message.empty();
+            }
+        }
+        EXPECT_GT(messages, 100);  // the culprits were met
+    }
 }
