@@ -3,6 +3,7 @@
 #include "Output.h"
 #include "Rows.h"
 #include "SpreadsheetCell.h"
+#include "WorkbookInput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,6 +99,7 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
         message = tooLarge;
         return std::nullopt;
     }
+    if (S_ISREG(st.st_mode) && IsWorkbookFd(fd)) return LoadWorkbookTable(path, options, message);
 
     // The batch's own reading of records and cells: spreadsheet quoting, and
     // each cell as the spreadsheet shows it. Rows go to the table as they are

@@ -12,6 +12,7 @@
 #include "Schemes.h"
 #include "SysUtils.h"
 #include "TableFile.h"
+#include "WorkbookInput.h"
 #include "WholeTable.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ struct Command {
     std::optional<char> separator;     // --decimal-separator; else the locale's
     std::optional<char> csvDelimiter;  // --csv=D; else the separator's usual one
     std::optional<std::string> table;  // --table: the file
+    std::string sheet;                 // --sheet: of a workbook; else its first
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
     bool explain = false;                // --explain
@@ -176,6 +178,16 @@ const Option kOptions[] = {
      [](Command& command, std::string_view path) {
          if (path.empty()) UsageError("в --table= не указан файл таблицы");
          command.table.emplace(path);
+     }},
+    {"--sheet", Takes::Value, "ЛИСТ", "лист книги .xlsx или .ods (по умолчанию первый)",
+     "лист книги, из которой читаются таблица (--table) или пакет.\n"
+     "Книга .xlsx или .ods узнаётся по содержимому, а не по имени; числа\n"
+     "берутся такими, какими они хранятся в книге (со всеми знаками), даты —\n"
+     "как числа, формулы — их последними значениями. Без --sheet читается\n"
+     "первый лист.\n",
+     [](Command& command, std::string_view name) {
+         if (name.empty()) UsageError("в --sheet= не указано имя листа");
+         command.sheet = name;
      }},
     {"--explain",
      Takes::Nothing,
@@ -435,7 +447,7 @@ int RunBatchCommand(const Command& command)
     if (rest.size() > 1) UsageError("лишний аргумент " + Quoted(rest[1]));
     if (rest.empty() || rest[0] == "-") return RunBatchOnFd(command.batch, STDIN_FILENO);
     const std::string path(rest[0]);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         Complain("не удаётся открыть " + Quoted(path) + ": " + ErrnoText(error));
@@ -443,6 +455,17 @@ int RunBatchCommand(const Command& command)
     }
     BatchOptions options = command.batch;
     options.source = path;
+    if (IsWorkbookFd(fd)) {
+        // The sheet's rows come as records of the batch's own format.
+        std::string message;
+        const int book = WorkbookBatchInput(path, command.sheet, options, message);
+        ::close(fd);
+        if (book < 0) {
+            Complain(message);
+            return kExitUsage;
+        }
+        fd = book;
+    }
     const int status = RunBatchOnFd(std::move(options), fd);
     ::close(fd);
     return status;
@@ -480,6 +503,7 @@ int main(int argc, char** argv)
         TableFileOptions tableOptions;
         tableOptions.scheme = *scheme;
         tableOptions.decimalSeparator = options.decimalSeparator;
+        tableOptions.sheet = command.sheet;
         if (IsCsvTableName(*command.table)) tableOptions.csvDelimiter = csvDelimiter;
         std::string message;
         table = LoadTableFile(*command.table, tableOptions, message);
