@@ -29,6 +29,15 @@ void AppendCell(std::string& out, std::string_view cell, bool csv, char delimite
     out += '"';
 }
 
+// A cell of digits, signs, exponent letters and the decimal separator, as
+// stored numbers come: CellToFieldText would give it back unchanged.
+bool PlainCell(std::string_view cell, char decimalSeparator)
+{
+    for (const char c : cell)
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == decimalSeparator)) return false;
+    return decimalSeparator != '+' && decimalSeparator != '-' && decimalSeparator != 'e';
+}
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -80,8 +89,12 @@ std::optional<WholeTable> LoadWorkbookTable(const std::string& path, const Table
             texts.resize(cells.size());
             views.resize(cells.size());
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
-                views[i] = texts[i];
+                if (PlainCell(cells[i], options.decimalSeparator)) {
+                    views[i] = cells[i];
+                } else {
+                    texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
+                    views[i] = texts[i];
+                }
             }
             return builder.AddRow(views);
         });
