@@ -44,8 +44,13 @@ def as_stored(cell):
 
 
 def csv_of(rows, delimiter, sep):
-    """Rows as a spreadsheet's CSV in the locale: numbers with its separator, nothing quoted."""
-    return "".join(delimiter.join(cell.replace(",", sep) for cell in row) + "\n" for row in rows)
+    """Rows as a spreadsheet's CSV in the locale: numbers with its separator; a cell quoted only when it
+    holds a quote, a TAB, a line break or the delimiter."""
+    def cell(text):
+        if any(c in text for c in '"\t\n' + delimiter) and not re.fullmatch(r"-?\d+,\d+", text):
+            return '"' + text.replace('"', '""') + '"'
+        return text.replace(",", sep)
+    return "".join(delimiter.join(cell(c) for c in row) + "\n" for row in rows)
 
 
 class Failures:
@@ -109,6 +114,10 @@ def main():
                 table.values = {k: as_stored(v) for k, v in table.values.items()}
                 table.lay()
                 queries = [[as_stored(q) for q in table.random_queries(rnd)] for _ in range(25)]
+                # A text cell with a quote, both delimiters and a line break: echoed as it
+                # came. (No TAB: LibreOffice 7.4 drops one from a cell when it writes .ods.)
+                queries[3][0] = 'x"y;z,w\nv'
+                queries[4][0] = '"в кавычках"'
                 base = os.path.join(workdir, f"{name}-{scheme.replace('-', '_')}")
                 # LibreOffice reads the locale's CSV. ssconvert guesses "34,692" to
                 # be grouped thousands in any locale, so it gets TAB-separated text
@@ -155,8 +164,8 @@ def main():
                         got = run([scheme, f"--table={tsv}"] + mode + [book])
                         failures.check(what + f" {mode}", (got.returncode, got.stdout, got.stderr),
                                        (want.returncode, want.stdout, want.stderr))
-                        if want.stdout.count(b"\n") != len(queries) + 1:
-                            failures.check(what + " rows", want.stdout.count(b"\n"), len(queries) + 1)
+                        lines = len(queries) + 1 + sum(c.count("\n") for q in queries for c in q)
+                        failures.check(what + " rows", want.stdout.count(b"\n"), lines)
 
             # Told by the bytes, not the name; the sheets named when one is missing.
             scheme = "1-1"
