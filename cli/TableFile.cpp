@@ -3,6 +3,7 @@
 #include "Output.h"
 #include "Rows.h"
 #include "SpreadsheetCell.h"
+#include "WorkbookInput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,23 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
         message = tooLarge;
         return std::nullopt;
     }
+    // A file another program is still writing would give a table of neither
+    // its old nor its new content. A pipe has no size, and its writes are
+    // what it is read for.
+    auto changed = [&] {
+        struct stat after {};
+        if (!S_ISREG(st.st_mode)) return false;
+        if (::fstat(fd, &after) == 0 && after.st_size == st.st_size && after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+            after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+            return false;
+        message = where + " изменилась во время чтения";
+        return true;
+    };
+    if (S_ISREG(st.st_mode) && IsWorkbookFd(fd)) {
+        std::optional<WholeTable> table = LoadWorkbookTable(path, options, message);
+        if (changed()) return std::nullopt;
+        return table;
+    }
 
     // The batch's own reading of records and cells: spreadsheet quoting, and
     // each cell as the spreadsheet shows it. Rows go to the table as they are
@@ -185,16 +203,7 @@ std::optional<WholeTable> LoadTableFile(const std::string& path, const TableFile
             return builder.AddRow(views);
         }))
         return failed(error);
-    // A file another program is still writing would give a table of neither
-    // its old nor its new content. A pipe has no size, and its writes are
-    // what it is read for.
-    struct stat after {};
-    if (S_ISREG(st.st_mode) &&
-        (::fstat(fd, &after) != 0 || after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
-         after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)) {
-        message = where + " изменилась во время чтения";
-        return std::nullopt;
-    }
+    if (changed()) return std::nullopt;
     if (!quoteProblem.empty()) {
         message = quoteProblem;
         return std::nullopt;

@@ -1,5 +1,6 @@
-// A whole table read from a file for tarnela-calc --table: CSV when the name
-// ends in ".csv", TSV otherwise; each cell read as a spreadsheet shows it.
+// A whole table read from a file for tarnela-calc --table: a workbook (.xlsx,
+// .ods) when its bytes say so, else CSV when the name ends in ".csv", TSV
+// otherwise; each cell read as a spreadsheet shows it.
 #pragma once
 
 #include "TextDecoder.h"
@@ -19,6 +20,7 @@ struct TableFileOptions {
     char csvDelimiter = ';';  // for a .csv file
     TextEncoding encoding = TextEncoding::Auto;
     bool sayEncoding = false;  // say on stderr when the file is read as windows-1251
+    std::string sheet;        // of a workbook: empty for the first
 };
 
 // The table of the file, or nothing with the whole message (without the

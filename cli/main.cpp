@@ -13,6 +13,7 @@
 #include "Schemes.h"
 #include "SysUtils.h"
 #include "TableFile.h"
+#include "WorkbookInput.h"
 #include "WholeTable.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ struct Command {
     std::optional<char> separator;     // --decimal-separator; else the locale's
     std::optional<char> csvDelimiter;  // --csv=D; else the separator's usual one
     std::optional<std::string> table;  // --table: the file
+    std::string sheet;                 // --sheet: of a workbook; else its first
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
     bool explain = false;                // --explain
@@ -202,6 +204,16 @@ const Option kOptions[] = {
          if (!encoding)
              UsageError("неизвестная кодировка " + Quoted(value) + "; допустимы utf-8, utf-16, cp1251");
          command.batch.encoding = *encoding;
+     }},
+    {"--sheet", Takes::Value, "ЛИСТ", "лист книги .xlsx или .ods (по умолчанию первый)",
+     "лист книги, из которой читаются таблица (--table) или пакет.\n"
+     "Книга .xlsx или .ods узнаётся по содержимому, а не по имени; числа\n"
+     "берутся такими, какими они хранятся в книге (со всеми знаками), даты —\n"
+     "как числа, формулы — их последними значениями. Без --sheet читается\n"
+     "первый лист.\n",
+     [](Command& command, std::string_view name) {
+         if (name.empty()) UsageError("в --sheet= не указано имя листа");
+         command.sheet = name;
      }},
     {"--explain",
      Takes::Nothing,
@@ -476,7 +488,7 @@ int RunBatchCommand(const Command& command)
         return RunBatchOnFd(command.batch, STDIN_FILENO);
     }
     const std::string path(rest[0]);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         Complain("не удаётся открыть " + Quoted(path) + ": " + ErrnoText(error));
@@ -484,6 +496,18 @@ int RunBatchCommand(const Command& command)
     }
     BatchOptions options = command.batch;
     options.source = path;
+    if (IsWorkbookFd(fd)) {
+        // The sheet's rows come as records of the batch's own format.
+        std::string message;
+        const int book = WorkbookBatchInput(path, command.sheet, options, message);
+        ::close(fd);
+        if (book < 0) {
+            Complain(message);
+            return kExitUsage;
+        }
+        fd = book;
+        options.encoding = TextEncoding::Utf8;  // as WorkbookBatchInput writes them
+    }
     const int status = RunBatchOnFd(std::move(options), fd);
     ::close(fd);
     return status;
@@ -533,6 +557,7 @@ int main(int argc, char** argv)
         tableOptions.decimalSeparator = options.decimalSeparator;
         tableOptions.encoding = options.encoding;
         tableOptions.sayEncoding = isatty(STDERR_FILENO);
+        tableOptions.sheet = command.sheet;
         if (IsCsvTableName(*command.table)) tableOptions.csvDelimiter = csvDelimiter;
         std::string message;
         table = LoadTableFile(*command.table, tableOptions, message);

@@ -11,6 +11,7 @@ packages=(
   desktop-file-utils appstream  # the desktop entry and metadata checks
   clang libclang-rt-14-dev  # sanitizer and fuzzing builds
   libreoffice-calc-nogui python3-uno  # the CSV and TSV a real spreadsheet writes, read back by it
+  gnumeric  # ssconvert: workbooks as a second spreadsheet writes them
   openssh-server openssh-client  # the several-machines recipe, over ssh on 127.0.0.1
 )
 

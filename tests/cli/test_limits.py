@@ -162,15 +162,34 @@ class Memory(Fixture):
         cls.many = os.path.join(d, "many.tsv")  # 200,000 queries of the big table
         with open(cls.many, "w") as f:
             f.write("A\tB\n" + "".join(f"{i % 19_999},5\t{i % 999},5\n" for i in range(200_000)))
+        cls.LIMITS_KIB = cls.limits_kib()
         cls.long_rows = os.path.join(d, "long.tsv")  # rows of almost 1 MiB each
         with open(cls.long_rows, "w") as f:
             f.write("A1_1\tA1_2\tV1\tV2\tA\n")
             for i in range(40):
                 f.write("1\t2\t10\t20\t1," + "5" * (1000_000 + i) + "\n")
 
+    @staticmethod
+    def loader_need_kib():
+        """The least limit (in steps of 32 KiB) under which the dynamic loader
+        maps the program and its libraries: it grows with what is linked."""
+        low, high = 1024, 64 * 1024  # fails, runs
+        while high - low > 32:
+            mid = (low + high) // 2
+            if sh(f"ulimit -v {mid}; exec {{calc}} --help")[0] == 127:
+                low = mid
+            else:
+                high = mid
+        return high
+
     # From below what the dynamic loader needs (it fails in its own words,
-    # before the program runs) to more than any of these runs needs.
-    LIMITS_KIB = [3072 + 32 * i for i in range(97)] + [k * 1024 for k in (12, 16, 24, 32, 48, 96, 160, 400)]
+    # before the program runs) to more than any of these runs needs: finely
+    # around the loader's need, where the program's own first allocations fail.
+    @classmethod
+    def limits_kib(cls):
+        start = max(1024, cls.loader_need_kib() - 1024)
+        fine = [start + 32 * i for i in range(97)]
+        return fine + [k * 1024 for k in (12, 16, 24, 32, 48, 96, 160, 400) if k * 1024 > fine[-1]]
 
     def check(self, command, expected_out):
         """Runs command under each limit: the statuses seen, the loader's failures left out."""

@@ -32,13 +32,13 @@ for deb in "$window" "$calc"; do
 done
 versioned() { echo "$1" | grep -Eq "(^|, )${2//+/\\+} \(>= [^)]+\)(,|$)"; }
 
-# tarnela-calc: the C library, and the C++ one only when it is not linked in;
-# nothing else (no Qt).
+# tarnela-calc: the C library, the C++ one only when it is not linked in, and
+# the readers of workbooks (libzip, expat); nothing else (no Qt).
 depends=$(field "$calc" Depends)
 echo "tarnela-calc Depends: $depends"
 case $calc_runtime in
-  static) required=(libc6) absent=(libstdc++6 libgcc-s1) ;;
-  shared) required=(libc6 libstdc++6) absent=() ;;
+  static) required=(libc6 libzip4 libexpat1) absent=(libstdc++6 libgcc-s1) ;;
+  shared) required=(libc6 libstdc++6 libzip4 libexpat1) absent=() ;;
   *) fail "the last argument must be static or shared, not '$calc_runtime'" ;;
 esac
 for lib in "${required[@]}"; do
@@ -49,9 +49,9 @@ for lib in "${absent[@]}"; do
     fail "tarnela-calc links $lib in, yet depends on it"
   fi
 done
-others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1|lib[a-z]*san[0-9]*' || true)
+others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1|libzip4|libexpat1|lib[a-z]*san[0-9]*' || true)
 # (A sanitized build also links the sanitizers' runtimes: those are allowed.)
-[ -z "$others" ] || fail "tarnela-calc depends on more than the C and C++ libraries: $others"
+[ -z "$others" ] || fail "tarnela-calc depends on more than the C, C++, zip and XML libraries: $others"
 
 # tarnela: the window, with Qt, and tarnela-calc of the same version.
 depends=$(field "$window" Depends)
@@ -94,10 +94,21 @@ dpkg-deb -x "$window" "$root"
 
 # tarnela-calc runs from its package alone: unpacked by itself, in a bare
 # environment, it computes, and every library it loads belongs to a package it
-# depends on (or to libc6's loader).
+# depends on, directly or through those packages' own Depends (libzip brings
+# its compression libraries).
 calcroot=$out/calc
 dpkg-deb -x "$calc" "$calcroot"
 calc_depends=$(field "$calc" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+# The dependencies and, as installed here, theirs in turn.
+allowed=" "
+queue=($calc_depends)
+while [ ${#queue[@]} -gt 0 ]; do
+  p=${queue[0]}
+  queue=("${queue[@]:1}")
+  case $allowed in *" $p "*) continue ;; esac
+  allowed="$allowed$p "
+  queue+=($(dpkg-query -W -f='${Depends}, ${Pre-Depends}\n' "$p" 2>/dev/null | tr ',|' '\n\n' | sed 's/^ *//; s/[ :].*//' | grep . || true))
+done
 result=$(env -i "$calcroot/usr/bin/tarnela-calc" --decimal-separator=, 1-0 A1_1=1 A1_2=2 V1=10 V2=20 A=1,5) \
   || fail "the packaged tarnela-calc does not run"
 [ "$result" = 15 ] || fail "the packaged tarnela-calc computes $result"
@@ -113,7 +124,7 @@ owner_of() {  # the package of a file, whichever of /lib or /usr/lib dpkg knows 
 for lib in $loaded; do
   owner=$(owner_of "$lib")
   echo "tarnela-calc loads $lib ($owner)"
-  echo "$calc_depends" | grep -qx "$owner" || fail "tarnela-calc loads $lib from ${owner:-no package}, not a dependency"
+  case $allowed in *" $owner "*) ;; *) fail "tarnela-calc loads $lib from ${owner:-no package}, not a dependency" ;; esac
   if [ "$calc_runtime" = static ]; then
     case $(basename "$lib") in libstdc++.so*|libgcc_s.so*) fail "tarnela-calc loads $lib, which it should link in" ;; esac
   fi

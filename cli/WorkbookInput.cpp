@@ -1,0 +1,139 @@
+#include "WorkbookInput.h"
+
+#include "Output.h"
+#include "SpreadsheetCell.h"
+#include "Workbook.h"
+
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace tarnela::cli {
+namespace {
+
+// A cell as the batch's reader takes it back: quoted when it holds what
+// would end it (and, in TSV, when it opens with a quote).
+void AppendCell(std::string& out, std::string_view cell, bool csv, char delimiter)
+{
+    const bool quote = csv ? cell.find_first_of(std::string{delimiter, '"', '\n', '\r'}) != cell.npos
+                           : cell.find_first_of("\t\n\r") != cell.npos || cell.starts_with('"');
+    if (!quote) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (const char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// A cell of digits, signs, exponent letters and the decimal separator, as
+// stored numbers come: CellToFieldText would give it back unchanged.
+bool PlainCell(std::string_view cell, char decimalSeparator)
+{
+    for (const char c : cell)
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == decimalSeparator)) return false;
+    return decimalSeparator != '+' && decimalSeparator != '-' && decimalSeparator != 'e';
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsWorkbookFd(int fd)
+{
+    char start[8];
+    ssize_t got;
+    do got = ::pread(fd, start, sizeof start, 0);
+    while (got < 0 && errno == EINTR);
+    return got > 0 && LooksLikeWorkbook(std::string_view(start, static_cast<std::size_t>(got)));
+}
+
+std::optional<WholeTable> LoadWorkbookTable(const std::string& path, const TableFileOptions& options,
+                                            std::string& message)
+{
+    const std::string where = "таблица " + Quoted(path);
+    const WorkbookSource source{path, {}};
+    const SheetRequest request{options.sheet, options.decimalSeparator};
+    WholeTableBuilder builder(options.scheme, options.decimalSeparator);
+    // A first reading counts the sheet's bytes as a TSV file of it would
+    // have them (each cell and its delimiter), so that the table is made in
+    // one allocation and held to the same memory bound as that file; the
+    // sheet is never held whole.
+    std::size_t bytes = 0;
+    std::string problem = ReadWorkbookRows(source, request, [&](std::span<const std::string> cells) {
+        for (const std::string& cell : cells) bytes += cell.size() + 1;
+        return true;
+    });
+    if (problem.empty()) {
+        builder.Reserve(bytes);
+        std::vector<std::string> texts;
+        std::vector<std::string_view> views;
+        problem = ReadWorkbookRows(source, request, [&](std::span<const std::string> cells) {
+            texts.resize(cells.size());
+            views.resize(cells.size());
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (PlainCell(cells[i], options.decimalSeparator)) {
+                    views[i] = cells[i];
+                } else {
+                    texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
+                    views[i] = texts[i];
+                }
+            }
+            return builder.AddRow(views);
+        });
+    }
+    if (!problem.empty()) {
+        message = where + ": " + problem;
+        return std::nullopt;
+    }
+    TableProblem tableProblem;
+    std::optional<WholeTable> table = builder.Finish(tableProblem);
+    if (!table) message = where + ": " + tableProblem.message;
+    return table;
+}
+
+int WorkbookBatchInput(const std::string& path, const std::string& sheet, const BatchOptions& options,
+                       std::string& message)
+{
+    const int fd = ::memfd_create("tarnela-workbook", MFD_CLOEXEC);
+    if (fd < 0) {
+        message = "не удаётся прочитать " + Quoted(path) + ": " + ErrnoText(errno);
+        return -1;
+    }
+    const char delimiter = options.csv ? options.delimiter : '\t';
+    std::string record;
+    bool written = true;
+    const std::string problem = ReadWorkbookRows(
+        WorkbookSource{path, {}}, SheetRequest{sheet, options.decimalSeparator},
+        [&](std::span<const std::string> cells) {
+            record.clear();
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (i > 0) record += delimiter;
+                AppendCell(record, cells[i], options.csv, delimiter);
+            }
+            record += '\n';
+            written = WriteAll(fd, record);
+            return written;
+        });
+    if (!problem.empty() || !written || ::lseek(fd, 0, SEEK_SET) != 0) {
+        message = problem.empty() ? "не удаётся прочитать " + Quoted(path) + ": " + ErrnoText(errno)
+                                  : Quoted(path) + ": " + problem;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace tarnela::cli
