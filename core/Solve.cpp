@@ -67,6 +67,7 @@ bool ReadTarget(const SchemeDef& def, std::string_view target, char separator, f
 // or the end of a range) once.
 void Arrange(std::vector<SolveRoot>& roots)
 {
+    if (roots.size() < 2) return;
     std::stable_sort(roots.begin(), roots.end(), [](const SolveRoot& a, const SolveRoot& b) {
         return a.low < b.low || (a.low == b.low && a.high < b.high);
     });
@@ -223,7 +224,7 @@ void AddInterval(const WholeTable& table, int axis, int j, const TableStart& sta
 // Far below the magnitudes at which a step can fault (an overflowing slope
 // needs a node beyond 1e28 with finite values), and where the screen's
 // doubles hold the sums without loss that matters.
-constexpr double kScreenLimit = 1e20;
+constexpr double kScreenLimit = WholeTable::kPlainLimit;
 
 // An estimate of the result at each node of the sought axis, the other
 // arguments at their queries, from the multilinear form in double: the
@@ -276,21 +277,24 @@ public:
             estimate_ = heap_.data();
         }
         margin_ = estimate_ + n;
-        for (int j = 0; j < n; ++j) {
-            double sum = 0, largest = 0;
-            bool ok = true;
-            for (int c = 0; c < corners; ++c) {
-                const FieldRead& field = table.ValueRead(offsets[c] + static_cast<std::size_t>(j) * stride);
-                const double value = field.value;
-                ok &= field.problem == InputProblem::None && !field.overflow && std::fabs(value) < kScreenLimit;
-                sum += weights[c] * value;
-                largest = std::max(largest, std::fabs(value));
+        // Corner by corner, every node at once: independent sums. A value
+        // that is not plain is NaN, and so makes the node's estimate.
+        const float* const values = table.PlainValues();
+        std::fill(estimate_, estimate_ + n, 0.0);
+        for (int c = 0; c < corners; ++c) {
+            const float* const row = values + offsets[c];
+            const double weight = weights[c];
+            if (stride == 1) {
+                for (int j = 0; j < n; ++j) estimate_[j] += weight * row[j];
+            } else {
+                for (int j = 0; j < n; ++j) estimate_[j] += weight * row[static_cast<std::size_t>(j) * stride];
             }
-            estimate_[j] = sum;
+        }
+        const double margin = magnification * (table.PlainMagnitude() * 0x1p-16 + 0.01);
+        for (int j = 0; j < n; ++j) {
             // A node whose values the forward run may refuse, or fault on,
             // is never screened out (negative margin: not usable).
-            margin_[j] =
-                ok ? magnification * (largest * 0x1p-16 + 0.01) + std::fabs(sum) * 0x1p-40 : -1;
+            margin_[j] = std::isnan(estimate_[j]) ? -1 : margin + std::fabs(estimate_[j]) * 0x1p-40;
         }
         usable_ = true;
     }
@@ -387,11 +391,17 @@ SolveOutcome SolveInTable(const WholeTable& table, int axis, std::span<const std
         if (!screen.MayHoldRoot(j, start.v)) continue;
         // Its fields hold no problem (the screen saw them): the forward
         // evaluation alone, on the same values.
+        // The cell's fields as PickedCellFields gives them, straight from
+        // the plain values (the same singles).
         start.pick.lower[axis] = j;
-        FieldRead fields[kMaxFields];
-        const int count = PickedCellFields(table, start.pick, start.queryValues, decimalSeparator, fields);
+        const int d = table.Arguments();
         float values[kMaxFields];
-        for (int i = 0; i < count; ++i) values[i] = fields[i].value;
+        int count = 0;
+        for (int k = 0; k < d; ++k)
+            for (int e = 0; e < 2; ++e) values[count++] = table.NodeValue(k, start.pick.lower[k] + e);
+        const std::size_t first = table.ValueIndex(std::span<const int>(start.pick.lower.data(), d));
+        for (int v = 0; v < (1 << d); ++v) values[count++] = table.PlainValues()[first + table.CornerOffset(v)];
+        for (int k = 0; k < d; ++k) values[count++] = start.queryValues[k];
         for (int end = 0; end < 2; ++end) {
             values[query] = table.NodeValue(axis, j + end);
             at[end] = Evaluate(scheme, std::span<const float>(values, static_cast<std::size_t>(count)));

@@ -1,6 +1,7 @@
 #include "WholeTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -105,7 +106,7 @@ CellRef WholeTable::ValueCell(std::span<const int> nodes) const
 std::size_t WholeTable::MemoryBytes() const
 {
     std::size_t bytes = sizeof *this + valueText_.capacity() + valueEnds_.capacity() * sizeof valueEnds_[0] +
-                        valueReads_.capacity() * sizeof valueReads_[0];
+                        valueReads_.capacity() * sizeof valueReads_[0] + plainValues_.capacity() * sizeof(float);
     for (const Axis& axis : axes_)
         bytes += axis.text.capacity() + axis.values.capacity() * sizeof(float) +
                  axis.textBounds.capacity() * sizeof(std::uint32_t);
@@ -344,6 +345,13 @@ std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem)
         for (int k = 0; k < n; ++k)
             offset = offset * static_cast<std::size_t>(table_.NodeCount(k)) + ((v >> (n - 1 - k)) & 1);
         table_.cornerOffsets_[v] = static_cast<std::uint32_t>(offset);
+    }
+    table_.plainValues_.reserve(table_.valueReads_.size());
+    for (const FieldRead& field : table_.valueReads_) {
+        const bool plain =
+            field.problem == InputProblem::None && !field.overflow && std::fabs(field.value) < WholeTable::kPlainLimit;
+        table_.plainValues_.push_back(plain ? field.value : std::numeric_limits<float>::quiet_NaN());
+        if (plain) table_.plainMagnitude_ = std::max(table_.plainMagnitude_, std::fabs(field.value));
     }
     // Room left over is given back only where it is much (giving back copies).
     auto trim = [](auto& v) {

@@ -92,6 +92,12 @@ public:
     // the fast path (value index as ValueIndex).
     const FieldRead& ValueRead(std::size_t index) const { return valueReads_[index]; }
     std::size_t ValueIndex(std::span<const int> nodes) const;
+    // The values as singles for estimates (solving for an argument): NaN
+    // where the forward run would refuse the cell or could fault on it (no
+    // number, beyond the single range, or 1e20 or more in magnitude).
+    const float* PlainValues() const { return plainValues_.data(); }
+    float PlainMagnitude() const { return plainMagnitude_; }  // the greatest magnitude among them
+    static constexpr float kPlainLimit = 1e20f;
     // ValueIndex of the cell's corner v (reading order of the table operands)
     // less that of its first corner.
     std::size_t CornerOffset(int v) const { return cornerOffsets_[v]; }
@@ -119,6 +125,8 @@ private:
     std::string valueText_;
     std::vector<std::uint32_t> valueEnds_;
     std::vector<FieldRead> valueReads_;
+    std::vector<float> plainValues_;
+    float plainMagnitude_ = 0;
     // Offsets in the values of the corners of a cell from its first corner,
     // in the reading order of the table operands.
     std::array<std::uint32_t, 1 << kMaxArguments> cornerOffsets_{};
