@@ -340,8 +340,9 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
         for (std::string_view column : kOutputColumns) {
             outHeader += delimiter;
             // --solve: the roots' column is the argument's
-            outHeader += column == kResultName && options.solveAxis >= 0 ? SoughtName(*layout.def, options.solveAxis)
-                                                                         : column;
+            outHeader += column == kResultName && options.solveAxis >= 0
+                             ? SoughtName(*layout.def, options.solveAxis)
+                             : column;
         }
         if (layout.options.table) {
             outHeader += delimiter;

@@ -33,7 +33,8 @@ std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout
         const int index = layout.options.solveAxis < 0
                               ? OperandIndex(*layout.def, name)
                               : SolveOperandIndex(*layout.def, layout.options.solveAxis, name, sought);
-        if (!sought.empty()) return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": " + sought;
+        if (!sought.empty())
+            return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": " + sought;
         if (index < 0)
             return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме " +
                    std::string(layout.def->name) + " нет такого операнда";

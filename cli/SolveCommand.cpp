@@ -36,8 +36,7 @@ int SolveOperandIndex(const SchemeDef& def, int axis, std::string_view name, std
     const int query = SoughtQuery(def, axis);
     if (name == kResultName) return query;
     const int index = OperandIndex(def, name);
-    if (index == query)
-        problem = "это искомый аргумент, вместо него задаётся V";
+    if (index == query) problem = "это искомый аргумент, вместо него задаётся V";
     return index;
 }
 
@@ -46,14 +45,16 @@ std::string_view SoughtName(const SchemeDef& def, int axis)
     return def.operands[static_cast<std::size_t>(SoughtQuery(def, axis))];
 }
 
-int RunSolveOne(const SchemeDef& def, const WholeTable* table, int axis, std::span<const std::string_view> texts,
-                char separator, bool explain)
+int RunSolveOne(const SchemeDef& def, const WholeTable* table, int axis,
+                std::span<const std::string_view> texts, char separator, bool explain)
 {
     try {
         std::string worked;
-        const SolveOutcome outcome = SolveTexts(def, table, axis, texts, separator, explain ? &worked : nullptr);
+        const SolveOutcome outcome =
+            SolveTexts(def, table, axis, texts, separator, explain ? &worked : nullptr);
         if (outcome.status != SolveStatus::Roots) {
-            WriteErr(std::string(SolveOperandName(def, outcome.calc.operand)) + ": " + outcome.message + "\n");
+            WriteErr(std::string(SolveOperandName(def, outcome.calc.operand)) + ": " + outcome.message +
+                     "\n");
             return 1;
         }
         WriteOut(worked.empty() ? RootsText(outcome.roots, separator) + "\n" : worked);

@@ -26,8 +26,8 @@ std::string_view SoughtName(const SchemeDef& def, int axis);
 // One solve from field texts in the reading order (V in the sought slot;
 // with a table only the queries' are read): the roots on stdout, or "NAME: message" on stderr; the exit
 // status (0 roots, 1 none or an input problem, 3 a fault).
-int RunSolveOne(const SchemeDef& def, const WholeTable* table, int axis, std::span<const std::string_view> texts,
-                char separator, bool explain);
+int RunSolveOne(const SchemeDef& def, const WholeTable* table, int axis,
+                std::span<const std::string_view> texts, char separator, bool explain);
 
 // A batch row's answer under --solve: the cells after the echoed ones
 // (delimiter first): the roots, the message, the operand, and with a table

@@ -67,6 +67,7 @@ struct Command {
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
     bool explain = false;                // --explain
+
     std::optional<std::string_view> solve;  // --solve: the argument sought
 };
 

@@ -92,7 +92,8 @@ void Arrange(std::vector<SolveRoot>& roots)
 int SoughtAxis(const SchemeDef& def, std::string_view argument)
 {
     for (std::size_t k = 0; k < def.ranges.size(); ++k)
-        if (def.operands[static_cast<std::size_t>(def.ranges[k].query)] == argument) return static_cast<int>(k);
+        if (def.operands[static_cast<std::size_t>(def.ranges[k].query)] == argument)
+            return static_cast<int>(k);
     return -1;
 }
 
@@ -106,7 +107,8 @@ SolveOutcome SolveCell(Scheme scheme, int axis, std::span<const std::string_view
                        std::string_view target, char decimalSeparator)
 {
     const SchemeDef& def = GetScheme(scheme);
-    if (texts.size() != def.operands.size()) throw std::invalid_argument("SolveCell: wrong number of field texts");
+    if (texts.size() != def.operands.size())
+        throw std::invalid_argument("SolveCell: wrong number of field texts");
     if (axis < 0 || axis >= static_cast<int>(def.ranges.size()))
         throw std::invalid_argument("SolveCell: no such argument");
     const RangeTest& range = def.ranges[static_cast<std::size_t>(axis)];
@@ -131,7 +133,8 @@ SolveOutcome SolveCell(Scheme scheme, int axis, std::span<const std::string_view
     for (int end = 0; end < 2; ++end) {
         fields[range.query] = {InputProblem::None, false, end == 0 ? x1 : x2};
         const CalcOutcome calc = CalculateRead(scheme, all);
-        if (calc.problem != InputProblem::None) return Problem(calc, std::string(ProblemMessage(calc.problem)));
+        if (calc.problem != InputProblem::None)
+            return Problem(calc, std::string(ProblemMessage(calc.problem)));
         at[end] = calc.value;
     }
     SolveRoot root;
@@ -179,7 +182,8 @@ SolveOutcome Finish(const WholeTable& table, SolveOutcome outcome, char separato
     }
     outcome.status = SolveStatus::NoRoot;
     outcome.calc = {InputProblem::None, TargetOperand(GetScheme(table.GetScheme())), 0};
-    outcome.message = ReachText(outcome.reachLow, outcome.reachHigh, separator) + " в таблице при этих запросах";
+    outcome.message =
+        ReachText(outcome.reachLow, outcome.reachHigh, separator) + " в таблице при этих запросах";
     return outcome;
 }
 
@@ -249,7 +253,8 @@ public:
             const double x1 = table.NodeValue(k, start.pick.lower[k]);
             const double x2 = table.NodeValue(k, start.pick.lower[k] + 1);
             const double q = start.queryValues[k];
-            if (!(std::fabs(x1) < kScreenLimit && std::fabs(x2) < kScreenLimit && std::fabs(q) < kScreenLimit))
+            if (!(std::fabs(x1) < kScreenLimit && std::fabs(x2) < kScreenLimit &&
+                  std::fabs(q) < kScreenLimit))
                 return;
             w[k] = (q - x1) / (x2 - x1);
             magnification *= std::fabs(1 - w[k]) + std::fabs(w[k]);
@@ -287,7 +292,8 @@ public:
             if (stride == 1) {
                 for (int j = 0; j < n; ++j) estimate_[j] += weight * row[j];
             } else {
-                for (int j = 0; j < n; ++j) estimate_[j] += weight * row[static_cast<std::size_t>(j) * stride];
+                for (int j = 0; j < n; ++j)
+                    estimate_[j] += weight * row[static_cast<std::size_t>(j) * stride];
             }
         }
         const double margin = magnification * (table.PlainMagnitude() * 0x1p-16 + 0.01);
@@ -349,8 +355,9 @@ bool RangesPass(const WholeTable& table, int axis, const TableStart& start)
 
 }  // namespace
 
-SolveOutcome SolveInTableEveryInterval(const WholeTable& table, int axis, std::span<const std::string_view> queries,
-                                       std::string_view target, char decimalSeparator)
+SolveOutcome SolveInTableEveryInterval(const WholeTable& table, int axis,
+                                       std::span<const std::string_view> queries, std::string_view target,
+                                       char decimalSeparator)
 {
     TableStart start;
     SolveOutcome outcome;
@@ -400,7 +407,8 @@ SolveOutcome SolveInTable(const WholeTable& table, int axis, std::span<const std
         for (int k = 0; k < d; ++k)
             for (int e = 0; e < 2; ++e) values[count++] = table.NodeValue(k, start.pick.lower[k] + e);
         const std::size_t first = table.ValueIndex(std::span<const int>(start.pick.lower.data(), d));
-        for (int v = 0; v < (1 << d); ++v) values[count++] = table.PlainValues()[first + table.CornerOffset(v)];
+        for (int v = 0; v < (1 << d); ++v)
+            values[count++] = table.PlainValues()[first + table.CornerOffset(v)];
         for (int k = 0; k < d; ++k) values[count++] = start.queryValues[k];
         for (int end = 0; end < 2; ++end) {
             values[query] = table.NodeValue(axis, j + end);
@@ -409,7 +417,8 @@ SolveOutcome SolveInTable(const WholeTable& table, int axis, std::span<const std
         AddInterval(table, axis, j, start, at, outcome, reached);
     }
     // The values reached are named only from every interval.
-    if (outcome.roots.empty()) return SolveInTableEveryInterval(table, axis, queries, target, decimalSeparator);
+    if (outcome.roots.empty())
+        return SolveInTableEveryInterval(table, axis, queries, target, decimalSeparator);
     return Finish(table, std::move(outcome), decimalSeparator);
 }
 
@@ -488,7 +497,8 @@ std::string ExplainSolveCell(Scheme scheme, int axis, std::span<const std::strin
         if (static_cast<int>(i) != query) values[i] = ReadValue(texts[i], separator).value;
     const float v = ReadValue(target, separator).value;
     std::string text;
-    for (const SolveRoot& root : outcome.roots) text += ExplainRoot(scheme, axis, values, v, root, separator, {});
+    for (const SolveRoot& root : outcome.roots)
+        text += ExplainRoot(scheme, axis, values, v, root, separator, {});
     return text;
 }
 

@@ -58,7 +58,7 @@ struct SolveOutcome {
     // (reading-order index; TargetOperand for V). NoRoot: operand is
     // TargetOperand, problem None. Roots: operand -1.
     CalcOutcome calc;
-    std::vector<SolveRoot> roots;  // ascending; a root on a node shared by two cells is given once
+    std::vector<SolveRoot> roots;       // ascending; a root on a node shared by two cells is given once
     float reachLow = 0, reachHigh = 0;  // NoRoot: the least and greatest of every P and Q
     // The status text: "" with roots; the forward run's message for a
     // problem (a whole table's naming the cell); for no root the values of
@@ -88,8 +88,9 @@ SolveOutcome SolveInTable(const WholeTable& table, int axis, std::span<const std
 // an estimate in double cannot rule out (the first, and any whose fields the
 // forward run may refuse, always); with no root it falls back to this, for
 // the values reached.
-SolveOutcome SolveInTableEveryInterval(const WholeTable& table, int axis, std::span<const std::string_view> queries,
-                                       std::string_view target, char decimalSeparator);
+SolveOutcome SolveInTableEveryInterval(const WholeTable& table, int axis,
+                                       std::span<const std::string_view> queries, std::string_view target,
+                                       char decimalSeparator);
 
 // The worked solve of an outcome with roots ("" for any other): for the cell
 // of each root a heading line, the lines that compute P (the sought query at

@@ -106,7 +106,8 @@ CellRef WholeTable::ValueCell(std::span<const int> nodes) const
 std::size_t WholeTable::MemoryBytes() const
 {
     std::size_t bytes = sizeof *this + valueText_.capacity() + valueEnds_.capacity() * sizeof valueEnds_[0] +
-                        valueReads_.capacity() * sizeof valueReads_[0] + plainValues_.capacity() * sizeof(float);
+                        valueReads_.capacity() * sizeof valueReads_[0] +
+                        plainValues_.capacity() * sizeof(float);
     for (const Axis& axis : axes_)
         bytes += axis.text.capacity() + axis.values.capacity() * sizeof(float) +
                  axis.textBounds.capacity() * sizeof(std::uint32_t);
@@ -348,8 +349,8 @@ std::optional<WholeTable> WholeTableBuilder::Finish(TableProblem& problem)
     }
     table_.plainValues_.reserve(table_.valueReads_.size());
     for (const FieldRead& field : table_.valueReads_) {
-        const bool plain =
-            field.problem == InputProblem::None && !field.overflow && std::fabs(field.value) < WholeTable::kPlainLimit;
+        const bool plain = field.problem == InputProblem::None && !field.overflow &&
+                           std::fabs(field.value) < WholeTable::kPlainLimit;
         table_.plainValues_.push_back(plain ? field.value : std::numeric_limits<float>::quiet_NaN());
         if (plain) table_.plainMagnitude_ = std::max(table_.plainMagnitude_, std::fabs(field.value));
     }
@@ -555,7 +556,8 @@ int PickedCellFields(const WholeTable& table, const TablePick& pick, const float
     const int arguments = table.Arguments();
     int i = 0;
     for (int k = 0; k < arguments; ++k)
-        for (int j = 0; j < 2; ++j) fields[i++] = {InputProblem::None, false, table.NodeValue(k, pick.lower[k] + j)};
+        for (int j = 0; j < 2; ++j)
+            fields[i++] = {InputProblem::None, false, table.NodeValue(k, pick.lower[k] + j)};
     if (decimalSeparator == table.DecimalSeparator()) {
         const std::size_t first = table.ValueIndex(std::span<const int>(pick.lower.data(), arguments));
         for (int v = 0; v < (1 << arguments); ++v)

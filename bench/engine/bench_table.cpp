@@ -70,7 +70,7 @@ const std::string& TableTsv(int kind = 0)
     std::string& t = texts[kind];
     if (!t.empty()) return t;
     std::mt19937_64 rng(42);
-    t = "\t";
+    t.assign(1, '\t');
     for (int g = 0; g < kNodes; ++g)
         for (int j = 0; j < kNodes; ++j) {
             t += '\t';

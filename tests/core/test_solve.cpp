@@ -61,7 +61,8 @@ struct Model {
     std::size_t Index(const std::vector<int>& at) const
     {
         std::size_t i = 0;
-        for (int k = 0; k < Axes(); ++k) i = i * static_cast<std::size_t>(Count(k)) + static_cast<std::size_t>(at[k]);
+        for (int k = 0; k < Axes(); ++k)
+            i = i * static_cast<std::size_t>(Count(k)) + static_cast<std::size_t>(at[k]);
         return i;
     }
 
@@ -116,7 +117,8 @@ struct Model {
 
     // The panel's texts in the reading order for the cell whose first nodes
     // are lower, with these queries.
-    std::vector<std::string> Panel(const std::vector<int>& lower, const std::vector<std::string>& queries) const
+    std::vector<std::string> Panel(const std::vector<int>& lower,
+                                   const std::vector<std::string>& queries) const
     {
         std::vector<std::string> texts;
         for (int k = 0; k < Axes(); ++k)
@@ -171,7 +173,8 @@ Model RandomModel(Scheme scheme, std::mt19937& rng)
         std::size_t stride = 1;
         for (int l = k + 1; l < axes; ++l) stride *= m.nodes[l].size();
         for (std::size_t i = 0; i < total; ++i)
-            if (i / stride % m.nodes[k].size() == static_cast<std::size_t>(j)) m.values[i + stride] = m.values[i];
+            if (i / stride % m.nodes[k].size() == static_cast<std::size_t>(j))
+                m.values[i + stride] = m.values[i];
     }
     return m;
 }
@@ -179,7 +182,7 @@ Model RandomModel(Scheme scheme, std::mt19937& rng)
 // The exact reference in long double: the result at the sought axis's node
 // j, the other arguments at their queries, from the multilinear form.
 long double ExactAtNode(const Model& m, int axis, int j, const std::vector<int>& lower,
-                       const std::vector<long double>& q)
+                        const std::vector<long double>& q)
 {
     const int d = m.Axes();
     long double sum = 0;
@@ -232,7 +235,8 @@ void ExpectSameOutcome(const SolveOutcome& a, const SolveOutcome& b)
     ASSERT_EQ(a.roots.size(), b.roots.size());
     for (std::size_t i = 0; i < a.roots.size(); ++i) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(a.roots[i].low), std::bit_cast<std::uint32_t>(b.roots[i].low));
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(a.roots[i].high), std::bit_cast<std::uint32_t>(b.roots[i].high));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(a.roots[i].high),
+                  std::bit_cast<std::uint32_t>(b.roots[i].high));
         EXPECT_EQ(a.roots[i].cell.lower, b.roots[i].cell.lower);
     }
     if (a.status == SolveStatus::NoRoot) {
@@ -266,7 +270,9 @@ TEST(Solve, RandomTablesAgainstTheExactReference)
                     const double a = Read(m.nodes[k].front()), b = Read(m.nodes[k].back());
                     queries[k] = std::bernoulli_distribution(0.2)(rng)
                                      ? m.nodes[k][std::uniform_int_distribution<int>(0, m.Count(k) - 1)(rng)]
-                                     : Text(std::uniform_real_distribution<double>(std::min(a, b), std::max(a, b))(rng), 3);
+                                     : Text(std::uniform_real_distribution<double>(std::min(a, b),
+                                                                                   std::max(a, b))(rng),
+                                            3);
                     q[k] = Read(queries[k]);
                     lower[k] = LinearPick(m, k, static_cast<double>(q[k]));
                 }
@@ -285,7 +291,9 @@ TEST(Solve, RandomTablesAgainstTheExactReference)
                 } else if (pickV == 3) {
                     target = Text(5000);
                 } else {
-                    target = Text(static_cast<double>(atNode) + std::uniform_real_distribution<double>(-300, 300)(rng), 3);
+                    target = Text(
+                        static_cast<double>(atNode) + std::uniform_real_distribution<double>(-300, 300)(rng),
+                        3);
                 }
                 const long double v = Read(target);
 
@@ -298,7 +306,8 @@ TEST(Solve, RandomTablesAgainstTheExactReference)
                 std::vector<std::pair<long double, int>> expected;  // clear roots: (x, interval)
                 long double reachLow = 1e30L, reachHigh = -1e30L;
                 for (int j = 0; j + 1 < m.Count(axis); ++j) {
-                    const long double p = ExactAtNode(m, axis, j, lower, q), qq = ExactAtNode(m, axis, j + 1, lower, q);
+                    const long double p = ExactAtNode(m, axis, j, lower, q),
+                                      qq = ExactAtNode(m, axis, j + 1, lower, q);
                     reachLow = std::min({reachLow, p, qq});
                     reachHigh = std::max({reachHigh, p, qq});
                     const long double scale = std::max({std::fabs(p), std::fabs(qq), 1.0L});
@@ -312,8 +321,10 @@ TEST(Solve, RandomTablesAgainstTheExactReference)
                 if (outcome.status == SolveStatus::NoRoot) {
                     ++none;
                     EXPECT_TRUE(expected.empty());
-                    EXPECT_NEAR(outcome.reachLow, static_cast<double>(reachLow), 1e-4 * static_cast<double>(std::fabs(reachLow)) + 1e-3);
-                    EXPECT_NEAR(outcome.reachHigh, static_cast<double>(reachHigh), 1e-4 * static_cast<double>(std::fabs(reachHigh)) + 1e-3);
+                    EXPECT_NEAR(outcome.reachLow, static_cast<double>(reachLow),
+                                1e-4 * static_cast<double>(std::fabs(reachLow)) + 1e-3);
+                    EXPECT_NEAR(outcome.reachHigh, static_cast<double>(reachHigh),
+                                1e-4 * static_cast<double>(std::fabs(reachHigh)) + 1e-3);
                     EXPECT_EQ(outcome.message, (outcome.reachLow == outcome.reachHigh
                                                     ? "V = " + NumberText(outcome.reachLow, kSep)
                                                     : "V от " + NumberText(outcome.reachLow, kSep) + " до " +
@@ -324,10 +335,13 @@ TEST(Solve, RandomTablesAgainstTheExactReference)
                 // Each clear reference root is found, in its cell.
                 for (const auto& [x, j] : expected) {
                     const long double x1 = Read(m.nodes[axis][j]), x2 = Read(m.nodes[axis][j + 1]);
-                    const bool found = std::any_of(outcome.roots.begin(), outcome.roots.end(), [&](const SolveRoot& r) {
-                        return r.cell.lower[axis] == j && std::fabs(r.low - x) <= 1e-4L * std::fabs(x2 - x1);
-                    });
-                    EXPECT_TRUE(found) << def.name << " axis " << axis << " V " << target << " root " << static_cast<double>(x);
+                    const bool found =
+                        std::any_of(outcome.roots.begin(), outcome.roots.end(), [&](const SolveRoot& r) {
+                            return r.cell.lower[axis] == j &&
+                                   std::fabs(r.low - x) <= 1e-4L * std::fabs(x2 - x1);
+                        });
+                    EXPECT_TRUE(found) << def.name << " axis " << axis << " V " << target << " root "
+                                       << static_cast<double>(x);
                 }
                 // Ascending, each once.
                 for (std::size_t i = 1; i < outcome.roots.size(); ++i)
@@ -350,7 +364,8 @@ TEST(Solve, RandomTablesAgainstTheExactReference)
                     if (r.IsRange()) {
                         ++ranges;
                         for (float x : {r.low, (r.low + r.high) / 2, r.high})
-                            EXPECT_EQ(FormatValue(forwardAt(x), kSep), FormatValue(static_cast<float>(v), kSep));
+                            EXPECT_EQ(FormatValue(forwardAt(x), kSep),
+                                      FormatValue(static_cast<float>(v), kSep));
                         continue;
                     }
                     ++roots;
@@ -360,8 +375,8 @@ TEST(Solve, RandomTablesAgainstTheExactReference)
                     const float below = forwardAt(std::nextafter(r.low, -INFINITY));
                     const float above = forwardAt(std::nextafter(r.low, INFINITY));
                     EXPECT_TRUE((below <= v && v <= above) || (above <= v && v <= below))
-                        << def.name << " axis " << axis << " V " << target << " root " << NumberText(r.low, kSep)
-                        << " gives " << FormatValue(back, kSep);
+                        << def.name << " axis " << axis << " V " << target << " root "
+                        << NumberText(r.low, kSep) << " gives " << FormatValue(back, kSep);
                 }
             }
         }
@@ -385,10 +400,11 @@ std::vector<std::string> CellTexts(Scheme scheme)
     case Scheme::S11: return {"1", "2", "10", "20", "1", "2", "3", "4", "1,5", "15"};
     case Scheme::S20: return {"1", "2", "10", "20", "1", "2", "3", "4", "1,5", "15"};
     case Scheme::S21:
-        return {"1", "2", "10", "20", "100", "200", "1", "2", "3", "4", "5", "6", "7", "8", "1,5", "15", "150"};
+        return {"1", "2", "10", "20", "100", "200", "1",  "2",  "3",
+                "4", "5", "6",  "7",  "8",   "1,5", "15", "150"};
     case Scheme::S22:
-        return {"1",  "2",  "10", "20", "100", "200", "1000", "2000", "1",  "2",  "3",   "4",  "5",   "6",
-                "7",  "8",  "9",  "10", "11",  "12",  "13",   "14",   "15", "16", "1,5", "15", "150", "1500"};
+        return {"1", "2", "10", "20", "100", "200", "1000", "2000", "1",  "2",  "3",   "4",  "5",   "6",
+                "7", "8", "9",  "10", "11",  "12",  "13",   "14",   "15", "16", "1,5", "15", "150", "1500"};
     }
     return {};
 }
@@ -403,12 +419,14 @@ TEST(Solve, OneCellOfEverySchemeAndItsMessages)
         std::vector<std::string> texts = CellTexts(scheme);
         const float result = Calculate(scheme, Views(texts), kSep).value;
         for (int axis = 0; axis < static_cast<int>(def.ranges.size()); ++axis) {
-            SCOPED_TRACE(std::string(def.name) + " " + std::string(SolveOperandName(def, def.ranges[axis].query)));
+            SCOPED_TRACE(std::string(def.name) + " " +
+                         std::string(SolveOperandName(def, def.ranges[axis].query)));
             const int query = def.ranges[axis].query;
             std::vector<std::string> given(texts);
             const std::string kept = given[query];
             given[query] = "не читается";  // the sought query is not read
-            const SolveOutcome outcome = SolveCell(scheme, axis, Views(given), NumberText(result, kSep), kSep);
+            const SolveOutcome outcome =
+                SolveCell(scheme, axis, Views(given), NumberText(result, kSep), kSep);
             ASSERT_EQ(outcome.status, SolveStatus::Roots) << outcome.message;
             ASSERT_EQ(outcome.roots.size(), 1u);
             EXPECT_EQ(RootsText(outcome.roots, kSep), kept);
@@ -428,8 +446,9 @@ TEST(Solve, OneCellOfEverySchemeAndItsMessages)
                                           NumberText(std::max(p, q), kSep) + " в этой ячейке");
 
             // V's own problems, after the fields' and before the range tests.
-            for (const auto& [target, problem] : {std::pair<std::string, InputProblem>{"", InputProblem::Empty},
-                                                  {"abc", InputProblem::NotNumber}}) {
+            for (const auto& [target, problem] :
+                 {std::pair<std::string, InputProblem>{"", InputProblem::Empty},
+                  {"abc", InputProblem::NotNumber}}) {
                 const SolveOutcome bad = SolveCell(scheme, axis, Views(given), target, kSep);
                 EXPECT_EQ(bad.status, SolveStatus::Problem);
                 EXPECT_EQ(bad.calc.problem, problem);
@@ -448,7 +467,8 @@ TEST(Solve, OneCellOfEverySchemeAndItsMessages)
                     forward[query] = broken[def.ranges[axis].firstNode];
                     const CalcOutcome expected = Calculate(scheme, Views(forward), kSep);
                     const SolveOutcome got = SolveCell(scheme, axis, Views(broken), "abc", kSep);
-                    if (expected.problem == InputProblem::Empty || expected.problem == InputProblem::NotNumber) {
+                    if (expected.problem == InputProblem::Empty ||
+                        expected.problem == InputProblem::NotNumber) {
                         EXPECT_EQ(got.calc.problem, expected.problem) << i;
                         EXPECT_EQ(got.calc.operand, expected.operand) << i;
                     } else {
@@ -561,7 +581,8 @@ TEST(Solve, WholeTableRootsCellsAndMessages)
     const std::vector<std::string> badQuery = {"x", ""};
     EXPECT_EQ(SolveInTable(table, 1, Views(badQuery), "", kSep).calc.operand,
               CalculateInTable(table, Views(badQuery), kSep).calc.operand);
-    EXPECT_EQ(SolveInTable(table, 1, Views(queries), "", kSep).calc.operand, TargetOperand(GetScheme(Scheme::S11)));
+    EXPECT_EQ(SolveInTable(table, 1, Views(queries), "", kSep).calc.operand,
+              TargetOperand(GetScheme(Scheme::S11)));
 }
 
 // Tables the screen must not judge: values too large to estimate safely,
@@ -583,11 +604,14 @@ TEST(Solve, ScreenedTableSolveEqualsTheExhaustiveOne)
                 std::vector<std::string> queries(static_cast<std::size_t>(m.Axes()));
                 for (int k = 0; k < m.Axes(); ++k)
                     queries[k] = m.nodes[k][std::uniform_int_distribution<int>(0, m.Count(k) - 1)(rng)];
-                for (const std::string& target : {std::string("0"), Text(std::uniform_int_distribution<int>(-900, 900)(rng)), std::string("1E30")}) {
+                for (const std::string& target :
+                     {std::string("0"), Text(std::uniform_int_distribution<int>(-900, 900)(rng)),
+                      std::string("1E30")}) {
                     SolveOutcome fast, slow;
-                    const std::string fastFault = FaultOf([&] { fast = SolveInTable(table, axis, Views(queries), target, kSep); });
-                    const std::string slowFault =
-                        FaultOf([&] { slow = SolveInTableEveryInterval(table, axis, Views(queries), target, kSep); });
+                    const std::string fastFault =
+                        FaultOf([&] { fast = SolveInTable(table, axis, Views(queries), target, kSep); });
+                    const std::string slowFault = FaultOf(
+                        [&] { slow = SolveInTableEveryInterval(table, axis, Views(queries), target, kSep); });
                     EXPECT_EQ(fastFault, slowFault);
                     if (fastFault.empty()) ExpectSameOutcome(fast, slow);
                 }
@@ -612,10 +636,15 @@ TEST(Solve, WorkedSolve)
     };
     const std::string p = steps(CalculateExplained(Scheme::S11, Views(atB1), kSep).text);
     const std::string q = steps(CalculateExplained(Scheme::S11, Views(atB2), kSep).text);
-    EXPECT_EQ(text, "Схема 1-1: найти B при A = 1,5; V = 2,5\n"
-                    "P = V при B = B1 = 10:\n" + p + "P = 2\n"
-                    "Q = V при B = B2 = 20:\n" + q + "Q = 3\n"
-                    "B = B1 + (V − P)·(B2 − B1)/(Q − P) = 10 + (2,5 − 2)·(20 − 10)/(3 − 2) = 15\n");
+    EXPECT_EQ(text,
+              "Схема 1-1: найти B при A = 1,5; V = 2,5\n"
+              "P = V при B = B1 = 10:\n" +
+                  p +
+                  "P = 2\n"
+                  "Q = V при B = B2 = 20:\n" +
+                  q +
+                  "Q = 3\n"
+                  "B = B1 + (V − P)·(B2 − B1)/(Q − P) = 10 + (2,5 − 2)·(20 − 10)/(3 − 2) = 15\n");
     // A range says so; nothing without a root.
     const std::vector<std::string> flat = {"1", "2", "-5", "-5", ""};
     const SolveOutcome all = SolveCell(Scheme::S10, 0, Views(flat), "-5", kSep);
