@@ -23,6 +23,7 @@ struct BatchOptions {
     const WholeTable* table = nullptr;  // --table: the rows hold queries only
     TextEncoding encoding = TextEncoding::Auto;  // --encoding, or found from the bytes
     bool sayEncoding = false;           // say on messages when the input is read as windows-1251
+    int solveAxis = -1;                 // --solve: the axis sought, V in its query's column
 };
 
 }  // namespace tarnela::cli

@@ -5,6 +5,7 @@
 #include "HeaderNames.h"
 #include "Output.h"
 #include "Records.h"
+#include "SolveCommand.h"
 #include "SysUtils.h"
 
 #include <cstdio>
@@ -31,9 +32,22 @@ std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout
     const std::string where = strict ? " в --columns" : " в заголовке";
     std::vector<bool> seen(layout.def->operands.size());
     const int firstQuery = static_cast<int>(layout.def->operands.size() - layout.def->ranges.size());
+    // The name a column gives operand i: under --solve the sought one's is V.
+    const int soughtQuery = layout.options.solveAxis < 0
+                                ? -1
+                                : layout.def->ranges[static_cast<std::size_t>(layout.options.solveAxis)].query;
+    auto nameOf = [&](std::size_t i) {
+        return static_cast<int>(i) == soughtQuery ? kResultName : layout.def->operands[i];
+    };
     layout.operandOfColumn.clear();
     for (const std::string& name : names) {
-        const int index = strict ? OperandIndex(*layout.def, name) : HeaderOperandIndex(*layout.def, name);
+        // --solve: V stands in the sought argument's column.
+        const std::string operand = strict ? name : HeaderName(name);
+        std::string sought;
+        const int index = layout.options.solveAxis < 0
+                              ? OperandIndex(*layout.def, operand)
+                              : SolveOperandIndex(*layout.def, layout.options.solveAxis, operand, sought);
+        if (!sought.empty()) return (strict ? "имя " : "столбец ") + Quoted(name) + where + ": " + sought;
         if (index < 0) {
             if (strict)
                 return "имя " + Quoted(name) + where + ": в схеме " + std::string(layout.def->name) +
@@ -45,7 +59,7 @@ std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout
             return (strict ? "имя " : "столбец ") + Quoted(name) + where +
                    ": узлы и значения берутся из таблицы, задаются только запросы (" +
                    QueryNames(*layout.def) + ")";
-        if (seen[index]) return "операнд " + Quoted(layout.def->operands[index]) + " повторяется" + where;
+        if (seen[index]) return "операнд " + Quoted(nameOf(static_cast<std::size_t>(index))) + " повторяется" + where;
         seen[index] = true;
         layout.operandOfColumn.push_back(index);
     }
@@ -57,20 +71,20 @@ std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout
     for (std::size_t i = needed; i < seen.size(); ++i) {
         if (seen[i]) continue;
         if (!missing.empty()) missing += ", ";
-        missing += layout.def->operands[i];
+        missing += nameOf(i);
         for (std::size_t c = 0; c < names.size(); ++c)
-            if (layout.operandOfColumn[c] < 0 && HeaderCloseTo(names[c], layout.def->operands[i]) &&
+            if (layout.operandOfColumn[c] < 0 && HeaderCloseTo(names[c], nameOf(i)) &&
                 close.find(Quoted(names[c])) == std::string::npos)
                 close += (close.empty() ? "" : ", ") + Quoted(names[c]);
     }
     if (missing.empty()) return {};
     std::string message = "в заголовке нет столбца " + missing + " (схема " + std::string(layout.def->name) +
-                          " ждёт " + (layout.options.table ? QueryNames(*layout.def) : [&] {
+                          " ждёт " + [&] {
                               std::string all;
-                              for (std::size_t i = 0; i < seen.size(); ++i)
-                                  all += (i ? ", " : "") + std::string(layout.def->operands[i]);
+                              for (std::size_t i = needed; i < seen.size(); ++i)
+                                  all += (i > needed ? ", " : "") + std::string(nameOf(i));
                               return all;
-                          }()) +
+                          }() +
                           ")";
     if (!close.empty()) message += "; похожие столбцы: " + close;
     return message;
@@ -230,6 +244,10 @@ void RowWriter::AppendAnswer(std::size_t cells, std::string& out)
 {
     for (std::size_t i = cells; i < columns_; ++i)
         if (layout_.operandOfColumn[i] >= 0) texts_[layout_.operandOfColumn[i]] = {};
+    if (layout_.options.solveAxis >= 0) {
+        AnswerSolveRow(layout_, texts_, fieldTexts_, out);
+        return;
+    }
     if (layout_.options.table) {
         AnswerInTable(out);
         return;

@@ -85,6 +85,11 @@ public:
     // allows it (see WholeTableBuilder::Finish): NaN for a value that is to be
     // read from its text (no plain finite number), and empty when not kept.
     const PlainBuffer<float>& ValueReads() const { return valueReads_; }
+    // For estimates (solving for an argument): a kept value is of moderate
+    // size below this magnitude (the forward run cannot fault on it), and the
+    // greatest such magnitude among ValueReads().
+    static constexpr float kPlainLimit = 1e20f;
+    float PlainMagnitude() const { return plainMagnitude_; }
     // The index in ValueReads() of the value at these nodes (the last axis fastest).
     std::size_t ValueIndex(std::span<const int> nodes) const;
     // ValueIndex of the cell's corner v (reading order of the table operands)
@@ -142,6 +147,7 @@ private:
     // calculation uses it, as the panel reads its fields.
     TableCells cells_;
     PlainBuffer<float> valueReads_;
+    float plainMagnitude_ = 0;
     std::array<std::uint32_t, 1 << kMaxArguments> cornerOffsets_{};
 };
 
@@ -236,6 +242,23 @@ struct TablePick {
 // hold it to. pick is set whenever a cell was picked (returns true).
 bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,
                       char decimalSeparator, TablePick& pick, CalcOutcome& outcome);
+
+// The interval of an axis that the query x picks: the first in table order
+// whose far node x does not pass, or the end interval nearest to x.
+int PickInterval(const WholeTable& table, int axis, float x);
+
+// Reads the queries (one per axis; skipAxis's is not read, its interval not
+// picked) and picks their intervals, their values into values; on a problem
+// sets outcome (reading-order index) and returns false. EOverflow propagates.
+bool PickCell(const WholeTable& table, std::span<const std::string_view> queries, char decimalSeparator,
+              TablePick& pick, CalcOutcome& outcome, float* values, int skipAxis = -1);
+
+// The fields of the picked cell in the reading order, as CalculateRead takes
+// them: nodes and values from the table (values kept read at load where
+// there are, the others read from their texts), then the queries' values;
+// returns how many (at most 28).
+int PickedCellFields(const WholeTable& table, const TablePick& pick, const float* queryValues,
+                     char decimalSeparator, FieldRead* fields);
 
 // "A 1…2; B 20…40" for a picked cell.
 void AppendPickedCell(const WholeTable& table, const TablePick& pick, std::string& out);

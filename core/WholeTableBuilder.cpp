@@ -88,6 +88,8 @@ void WholeTableBuilder::KeepValueReads()
             const FieldRead read = ReadField(text, t.decimalSeparator_);
             const bool plain = read.problem == InputProblem::None && !read.overflow && std::isfinite(read.value);
             t.valueReads_.push_back(plain ? read.value : std::numeric_limits<float>::quiet_NaN());
+            if (plain && std::fabs(read.value) < WholeTable::kPlainLimit)
+                t.plainMagnitude_ = std::max(t.plainMagnitude_, std::fabs(read.value));
         });
 }
 
