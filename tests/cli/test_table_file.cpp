@@ -1,6 +1,7 @@
 // A table file is read in pieces, row by row as the pieces arrive: whatever
 // the boundaries cut (a CRLF, a quoted cell with line ends, a long row), the
 // table equals the one made from the whole block at once.
+#include "Solve.h"
 #include "SysUtils.h"
 #include "TableFile.h"
 #include "WholeTable.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 using namespace tarnela;
@@ -234,5 +236,52 @@ TEST(TableFile, KeptOrNotTheValuesGiveTheExactAnswers)
             }
         }
         EXPECT_GT(messages, 100);  // the culprits were met
+    }
+}
+
+// A solve for B screens the intervals with the values kept read, and without
+// them (a table of one-digit cells too large to keep them) goes every
+// interval the forward way: the exhaustive solve's outcome either way.
+TEST(TableFile, SolveWithTheValuesKeptOrNot)
+{
+    for (const auto& [rows, columns, kept] : {std::tuple(200, 300, true), std::tuple(2200, 3000, false)}) {
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+        std::mt19937 rng(5);
+        std::string tsv;
+        for (int j = 0; j < columns; ++j) tsv += "\t" + std::to_string(j);
+        tsv += '\n';
+        for (int i = 0; i < rows; ++i) {
+            tsv += std::to_string(i * 2);
+            for (int j = 0; j < columns; ++j) {
+                tsv += '\t';
+                tsv += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(rng));
+            }
+            tsv += '\n';
+        }
+        const std::string path = TempPath(".tsv");
+        std::ofstream(path, std::ios::binary) << tsv;
+        std::string message;
+        const auto table = LoadTableFile(path, {Scheme::S11, ',', ';'}, message);
+        unlink(path.c_str());
+        ASSERT_TRUE(table) << message;
+        EXPECT_EQ(table->ValueReads().empty(), !kept);
+        int roots = 0;
+        for (int q = 0; q < 40; ++q) {
+            const std::string a = std::to_string(std::uniform_int_distribution<int>(0, 2 * rows - 2)(rng)) + ",5";
+            const std::string v = std::to_string(std::uniform_int_distribution<int>(0, 8)(rng)) + ",25";
+            const std::string_view queries[] = {a, ""};
+            const SolveOutcome fast = SolveInTable(*table, 1, queries, v, ',');
+            const SolveOutcome slow = SolveInTableEveryInterval(*table, 1, queries, v, ',');
+            ASSERT_EQ(fast.status, slow.status) << a << " " << v << " " << fast.message;
+            ASSERT_EQ(fast.message, slow.message);
+            ASSERT_EQ(fast.roots.size(), slow.roots.size());
+            for (std::size_t i = 0; i < fast.roots.size(); ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.roots[i].low),
+                          std::bit_cast<std::uint32_t>(slow.roots[i].low));
+                ASSERT_EQ(fast.roots[i].cell.lower, slow.roots[i].cell.lower);
+            }
+            roots += !fast.roots.empty();
+        }
+        EXPECT_GT(roots, 20);
     }
 }
