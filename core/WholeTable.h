@@ -82,7 +82,7 @@ public:
     void ValuePair(std::span<const int> nodes, std::string_view& first, std::string_view& second) const;
 
     // The values read once at load with DecimalSeparator(), when the memory
-    // allows it (see WholeTableBuilder::Finish): NaN for a value that is to be
+    // allows it (WholeTableBuilder::Finish): NaN for a value that is to be
     // read from its text (no plain finite number), and empty when not kept.
     const PlainBuffer<float>& ValueReads() const { return valueReads_; }
     // The index in ValueReads() of the value at these nodes (the last axis fastest).
@@ -98,7 +98,8 @@ public:
 
     char DecimalSeparator() const { return decimalSeparator_; }
 
-    // The bytes the table holds: its cells' texts and the nodes' values.
+    // The bytes the table holds: its cells' texts, the nodes' values and the
+    // values kept read.
     std::size_t MemoryBytes() const;
 
     // The nodes of one argument as read; their texts are the table's cells.
