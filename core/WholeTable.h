@@ -82,7 +82,7 @@ public:
     void ValuePair(std::span<const int> nodes, std::string_view& first, std::string_view& second) const;
 
     // The values read once at load with DecimalSeparator(), when the memory
-    // allows it (see WholeTableBuilder::Finish): NaN for a value that is to be
+    // allows it (WholeTableBuilder::Finish): NaN for a value that is to be
     // read from its text (no plain finite number), and empty when not kept.
     const PlainBuffer<float>& ValueReads() const { return valueReads_; }
     // For estimates (solving for an argument): a kept value is of moderate
@@ -117,7 +117,8 @@ public:
     // every cell the table names.
     int TopRow() const { return topRow_; }
 
-    // The bytes the table holds: its cells' texts and the nodes' values.
+    // The bytes the table holds: its cells' texts, the nodes' values, the
+    // values kept read, and the title and corner label.
     std::size_t MemoryBytes() const;
 
     // The nodes of one argument as read; their texts are the table's cells.
