@@ -507,12 +507,6 @@ void TfMain::bInterpolateClick()
     SetStatusText(QString());
 }
 
-void TfMain::Calc10() { CalcScheme(Scheme::S10); }
-void TfMain::Calc11() { CalcScheme(Scheme::S11); }
-void TfMain::Calc20() { CalcScheme(Scheme::S20); }
-void TfMain::Calc21() { CalcScheme(Scheme::S21); }
-void TfMain::Calc22() { CalcScheme(Scheme::S22); }
-
 // Reads the panel's fields in the reading order, lets the engine validate and
 // evaluate them, and shows what it returns.
 void TfMain::CalcScheme(Scheme scheme)
