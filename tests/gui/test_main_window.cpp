@@ -381,10 +381,10 @@ private slots:
         QTest::newRow("escape") << "12" << 2 << 0 << "\x1b"
                                 << "12" << 2;
         QTest::newRow("ctrl+v as a character pastes")
-            << "12" << 2 << 0 << QString(kCtrlVChar) << "12a b" << 5;
-        QTest::newRow("ctrl+v as a letter pastes") << "12" << 2 << 0 << QString(kCtrlVPlain) << "12a b" << 5;
+            << "12" << 2 << 0 << QString(kCtrlVChar) << "12ab" << 4;
+        QTest::newRow("ctrl+v as a letter pastes") << "12" << 2 << 0 << QString(kCtrlVPlain) << "12ab" << 4;
         QTest::newRow("shift+insert pastes unfiltered")
-            << "1" << 1 << 0 << QString(kShiftInsert) << "1a b" << 4;
+            << "1" << 1 << 0 << QString(kShiftInsert) << "1ab" << 3;
     }
     void keyFilter()
     {
@@ -394,7 +394,8 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, after);
         QFETCH(int, caret);
-        QApplication::clipboard()->setText("a b");
+        // No plain space: text with one between other characters pastes as a block.
+        QApplication::clipboard()->setText("ab");
         for (const char* name : {"ed22_B", "ed22_AA1", "ed22_V33", "ed10_A1_1"}) {
             QLineEdit* e = F(name);
             Select(name[3] == '1' ? Scheme::S10 : Scheme::S22, false);
