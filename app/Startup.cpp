@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFont>
 #include <QEvent>
-#include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -28,25 +26,11 @@ void SetWindowIcon()
     Application->setWindowIcon(PngIcon(icons));
 }
 
-// Work that the first frame does not show, done once `window` has drawn it:
-// the window icon (decoding its sizes), and the mouse pointers of the window's
-// widgets. A widget's pointer other than the arrow (the text fields' I-beam) is
-// loaded from the pointer theme as soon as the mouse rests over it when the
-// window appears; until the first frame is on the screen there is nothing to
-// point at, so each widget gets its own pointer back right after it.
+// Decoding the icon's sizes is work the first frame does not show: the icon
+// is set once `window` has drawn that frame.
 class AfterFirstFrame : public QObject {
 public:
-    explicit AfterFirstFrame(QWidget* window) : QObject(window)
-    {
-        for (QWidget* widget : window->findChildren<QWidget*>()) {
-            if (!widget->testAttribute(Qt::WA_SetCursor) || widget->cursor().shape() == Qt::ArrowCursor ||
-                widget->cursor().shape() == Qt::BitmapCursor)
-                continue;
-            held_.append({widget, widget->cursor().shape()});
-            widget->unsetCursor();
-        }
-        window->installEventFilter(this);
-    }
+    explicit AfterFirstFrame(QWidget* window) : QObject(window) { window->installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -54,23 +38,12 @@ public:
             watched->removeEventFilter(this);
             // After the paint in hand and the flush to the screen.
             QTimer::singleShot(0, this, [this] {
-                Guard([this] {
-                    for (const auto& [widget, shape] : held_)
-                        if (widget) widget->setCursor(shape);
-                    SetWindowIcon();
-                });
+                Guard(SetWindowIcon);
                 deleteLater();
             });
         }
         return false;
     }
-
-private:
-    struct Held {
-        QPointer<QWidget> widget;
-        Qt::CursorShape shape;
-    };
-    QList<Held> held_;
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs the tests again under the sanitizers:
 #  - the whole project built with AddressSanitizer and UndefinedBehaviorSanitizer
-#    (build-asan/), every test, the window's included;
+#    (build-asan/): the tests that run our code in process or as tarnela-calc's
+#    process (labels unit, gui, process), and the window's keyboard scenarios
+#    once; the build checks (flags, packages, desktop files) and the other
+#    desktop round trips prove nothing more under a sanitizer;
 #  - tarnela-calc built with ThreadSanitizer (build-tsan/) under its own tests,
 #    whose batches run on several threads.
 # Any sanitizer report stops the program that made it and fails this script.
@@ -46,8 +49,9 @@ status=0
 # memory faults on the same paths.
 scripts/configure.sh asan
 cmake --build build-asan -j"$jobs"
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit, gui, process, the keyboard"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -L '^(unit|gui|process)$' || status=1
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -R '^e2e_keyboard\.' || status=1
 
 scripts/configure.sh tsan
 cmake --build build-tsan -j"$jobs" --target tarnela-calc batch_tests

@@ -1,5 +1,6 @@
-# Fails naming every test of the build that has none of the labels unit, gui
-# and e2e. Run by ctest: cmake -DCTEST=... -DBUILD_DIR=... -P check_labels.cmake
+# Fails naming every test of the build that has not exactly one of the labels
+# unit, gui, process, e2e and build (tests/CMakeLists.txt says what each
+# proves). Run by ctest: cmake -DCTEST=... -DBUILD_DIR=... -P check_labels.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${CTEST} --test-dir ${BUILD_DIR} --show-only=json-v1
                 OUTPUT_VARIABLE json RESULT_VARIABLE failed ERROR_VARIABLE errors)
@@ -34,11 +35,17 @@ foreach(i RANGE ${last})
       endif()
     endforeach()
   endif()
-  if(NOT "unit" IN_LIST labels AND NOT "gui" IN_LIST labels AND NOT "e2e" IN_LIST labels)
-    list(APPEND unlabelled "${name}")
+  set(kinds 0)
+  foreach(kind IN ITEMS unit gui process e2e build)
+    if(kind IN_LIST labels)
+      math(EXPR kinds "${kinds} + 1")
+    endif()
+  endforeach()
+  if(NOT kinds EQUAL 1)
+    list(APPEND unlabelled "${name} (${labels})")
   endif()
 endforeach()
 if(unlabelled)
   list(JOIN unlabelled "\n  " shown)
-  message(FATAL_ERROR "tests without the label unit, gui or e2e:\n  ${shown}")
+  message(FATAL_ERROR "tests without exactly one of the labels unit, gui, process, e2e and build:\n  ${shown}")
 endif()

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +33,7 @@
 
 #include "Application.h"
 #include "BlockPaste.h"
+#include "Images.h"
 #include "Centring.h"
 #include "EdgeLine.h"
 #include "Explain.h"
@@ -44,7 +46,6 @@
 #include "MainLayout.h"
 #include "SpreadsheetBlock.h"
 #include "SysUtils.h"
-#include "ToolbarPixels.h"
 #include "uAbout.h"
 #include "uTable.h"
 
@@ -167,15 +168,16 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     auto bind = [this](QAction* action, void (TfMain::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
     };
-    // The toolbar: fixed buttons with the images compiled in, no hints (no
+    // The toolbar: fixed buttons with the images of the resource file, no hints (no
     // hint texts are defined). A menu item and its toolbar button share one
     // handler; the button is named after its action and read out by the
     // menu item's caption.
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     auto command = [&](QAction* menuItem, QAction* toolAction, void (TfMain::*handler)()) {
         // tbInter10 shows resources/toolbar/inter10.png, tbAbout about.png,
-        // compiled in as pixels.
-        toolAction->setIcon(ToolbarIcon(toolAction->objectName().mid(2).toLower()));
+        // read by the plain PNG reader: Qt's image reader would load every
+        // image format plugin first (see Images.h).
+        toolAction->setIcon(PngIcon({QStringLiteral(":/toolbar/%1.png").arg(toolAction->objectName().mid(2).toLower())}));
         if (QWidget* button = ui->ToolBar1->widgetForAction(toolAction)) {
             button->setObjectName(toolAction->objectName());
             button->setFixedSize(ml::kToolButtonWidth, ml::kToolButtonHeight);
@@ -504,12 +506,6 @@ void TfMain::bInterpolateClick()
     CalcScheme(scheme);
     SetStatusText(QString());
 }
-
-void TfMain::Calc10() { CalcScheme(Scheme::S10); }
-void TfMain::Calc11() { CalcScheme(Scheme::S11); }
-void TfMain::Calc20() { CalcScheme(Scheme::S20); }
-void TfMain::Calc21() { CalcScheme(Scheme::S21); }
-void TfMain::Calc22() { CalcScheme(Scheme::S22); }
 
 // Reads the panel's fields in the reading order, lets the engine validate and
 // evaluate them, and shows what it returns.

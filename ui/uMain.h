@@ -98,11 +98,6 @@ private:
     void SetStatusText(const QString& text);
     void ApplyLook();
 
-    void Calc10();
-    void Calc11();
-    void Calc20();
-    void Calc21();
-    void Calc22();
     void CalcScheme(tarnela::Scheme scheme);
     const tarnela::PastePanel& PanelFields(const QLineEdit* field) const;
     [[noreturn]] void ReportProblem(QLineEdit* field, tarnela::InputProblem problem);

@@ -4,7 +4,8 @@
 # Russian locale.
 # usage: bench/startup/startup.sh [build dir] [runs]
 #          instructions to the first painted frame (callgrind), the figure
-#          start-up work is judged by
+#          start-up work is judged by; exits with 1 when the program runs more
+#          than 1.25 times the window with one text line (the guard)
 #        bench/startup/startup.sh --time [build dir] [runs]
 #          wall and CPU time to the first frame and the memory once idle
 set -euo pipefail

@@ -5,6 +5,9 @@ the two yardsticks, and prints the program's ratio to each. Instruction counts
 do not depend on the machine's load, unlike times. Run it on an X display
 (startup.sh provides one).
 
+The guard: the program may run at most GUARD times the instructions of the
+window with one text line. Past it the script says FAIL and exits with 1.
+
 usage: startup_instructions.py <build dir> [runs]
 """
 import os
@@ -15,6 +18,8 @@ import sys
 import tempfile
 
 from startup_bench import probes  # the same three programs as the timed comparison
+
+GUARD = 1.25  # the program against "same, one text line"
 
 
 def instructions(command, out_dir, tag):
@@ -51,6 +56,11 @@ def main():
         print(f"{name:20} {medians[name] / 1e6:8.1f} M  ({min(values) / 1e6:.1f}-{max(values) / 1e6:.1f})")
     for base in ("minimal Qt window", "same, one text line"):
         print(f"ratio Тарнела / {base}: {medians['Тарнела'] / medians[base]:.3f}")
+    ratio = medians["Тарнела"] / medians["same, one text line"]
+    passed = ratio <= GUARD
+    print(f"guard: {ratio:.3f} <= {GUARD}: {'PASS' if passed else 'FAIL'}")
+    if not passed:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -11,11 +11,4 @@ namespace tarnela {
 // faces the forms are laid out for, and would not fit their fields.
 QFont FormFont(const QString& family, int pixelSize);
 
-// QFontDatabase::hasFamily(family), taken from the answer a start before
-// wrote to the user's cache when nothing it depends on has changed since:
-// asking the font configuration's substitution rules costs every start a
-// noticeable share of its work. Without a usable cache it asks Qt. Needs the
-// application object; application fonts must not have been added yet.
-bool FamilyInstalled(const QString& family);
-
 }  // namespace tarnela

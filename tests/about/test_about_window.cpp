@@ -90,12 +90,10 @@ private slots:
         QCOMPARE(icon.pixelColor(24, 24).alpha(), 255);
     }
 
-    // The fields' mouse pointers are held back until the first frame, then
-    // each field has the one Qt gives it: the I-beam, or the arrow where the
-    // field is read-only.
-    void fieldsGetTheirPointersBackAfterTheFirstFrame()
+    // Each field has the mouse pointer Qt gives it: the I-beam, or the arrow
+    // where the field is read-only.
+    void fieldsHaveTheirPointers()
     {
-        QTRY_VERIFY(!Application->windowIcon().isNull());
         int beams = 0;
         for (QLineEdit* field : fMain->findChildren<QLineEdit*>()) {
             QLineEdit reference;

@@ -545,10 +545,40 @@ CHECKS = [
 ]
 
 
+# The checks by scenario, each one ctest test on a desktop of its own
+# (tests/e2e/CMakeLists.txt names them), so that they can run side by side.
+# Within a scenario the checks run in the order of CHECKS.
+SCENARIOS = {
+    # The window as it opens: placed, and the button with the focus.
+    "start": {check_main_window_centred, check_start},
+    # Keys and the mouse in the fields.
+    "editing": {check_delete, check_dead_keys, check_typing_over_selection, check_middle_click_block,
+                check_editing_chords},
+    # Interpolating: results and messages.
+    "results": {check_long_results, check_reported_field_selected, check_whole_results,
+                check_leaving_shows_start, check_enter_presses},
+    # The longest alone: every scheme's fields filled, switched through.
+    "schemes": {check_scheme_switch_keeps_values},
+    "menus": {check_menu_keys},
+    "about": {check_about_window, check_about_minimised, check_about_link_keyboard,
+              check_about_link_contrast},
+}
+assert sorted(c.__name__ for group in SCENARIOS.values() for c in group) == sorted(c.__name__ for c in CHECKS), \
+    "every check belongs to exactly one scenario"
+
+
 def main():
+    """test_keyboard.py PROGRAM [NAME=VALUE...] [--scenario=NAME | CHECK...]"""
     program = sys.argv[1]
-    env = dict(a.split("=", 1) for a in sys.argv[2:] if "=" in a)
-    only = {a for a in sys.argv[2:] if "=" not in a}
+    args = sys.argv[2:]
+    env = dict(a.split("=", 1) for a in args if "=" in a and not a.startswith("--"))
+    only = {a for a in args if "=" not in a}
+    for a in args:
+        if a.startswith("--scenario="):
+            only = {c.__name__ for c in SCENARIOS[a.split("=", 1)[1]]}
+    unknown = only - {c.__name__ for c in CHECKS}
+    if unknown:
+        sys.exit(f"no such check: {', '.join(sorted(unknown))}")
     s = Session(program, env)
     return run_checks(CHECKS, s, only)
 
