@@ -225,6 +225,8 @@ Decimal StepValue(const InterpStep& step, const Decimal& x, const Decimal& x1, c
 
 }  // namespace
 
+std::string NumberText(float value, char separator) { return Text(Shortest(value), separator); }
+
 std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace, float result,
                          char separator, std::string_view heading)
 {
