@@ -48,6 +48,9 @@ std::string ExplainTableAnswer(Scheme scheme, const TableAnswer& answer, char de
 // that read back as the same single ("1,5", "3,4E38").
 std::string NumberText(float value, char decimalSeparator);
 
+// The lines of the interpolations in trace alone, one per step.
+std::string ExplainSteps(Scheme scheme, const InterpTrace& trace, char decimalSeparator);
+
 // The text for values in the reading order and the trace of their evaluation.
 std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace, float result,
                          char decimalSeparator, std::string_view heading = {});

@@ -199,6 +199,108 @@ SolveOutcome SolveInTable(const WholeTable& table, int axis, std::span<const std
     return outcome;
 }
 
+namespace {
+
+// A number after a binary operator: a negative one in parentheses.
+std::string OperandText(float value, char separator)
+{
+    std::string text = NumberText(value, separator);
+    return text.starts_with('-') ? "(" + text + ")" : text;
+}
+
+// The worked solve of one root; values are the cell's in the reading order.
+std::string ExplainRoot(Scheme scheme, int axis, std::vector<float> values, float v, const SolveRoot& root,
+                        char separator, std::string_view heading)
+{
+    const SchemeDef& def = GetScheme(scheme);
+    const RangeTest& range = def.ranges[static_cast<std::size_t>(axis)];
+    const std::string_view name = def.operands[static_cast<std::size_t>(range.query)];
+    const std::string_view n1 = def.operands[static_cast<std::size_t>(range.firstNode)];
+    const std::string_view n2 = def.operands[static_cast<std::size_t>(range.secondNode)];
+    const float x1 = values[static_cast<std::size_t>(range.firstNode)];
+    const float x2 = values[static_cast<std::size_t>(range.secondNode)];
+
+    std::string text = "Схема ";
+    text += def.name;
+    if (!heading.empty()) text += ", " + std::string(heading);
+    text += ": найти ";
+    text += name;
+    text += " при ";
+    for (std::size_t r = 0; r < def.ranges.size(); ++r) {
+        if (static_cast<int>(r) == axis) continue;
+        const int query = def.ranges[r].query;
+        text += def.operands[static_cast<std::size_t>(query)];
+        text += " = " + NumberText(values[static_cast<std::size_t>(query)], separator) + "; ";
+    }
+    text += "V = " + NumberText(v, separator) + "\n";
+
+    const char* const ends[2] = {"P", "Q"};
+    for (int end = 0; end < 2; ++end) {
+        const float node = end == 0 ? x1 : x2;
+        values[static_cast<std::size_t>(range.query)] = node;
+        InterpTrace trace;
+        const float value = EvaluateTraced(scheme, values, trace);
+        if (value != (end == 0 ? root.p : root.q))
+            throw std::logic_error("ExplainSolve: the traced evaluation differs");
+        text += std::string(ends[end]) + " = V при " + std::string(name) + " = " +
+                std::string(end == 0 ? n1 : n2) + " = " + NumberText(node, separator) + ":\n";
+        text += ExplainSteps(scheme, trace, separator);
+        text += std::string(ends[end]) + " = " + NumberText(value, separator) + "\n";
+    }
+    if (root.IsRange()) {
+        text += "P = Q = V = " + NumberText(v, separator) + ": " + std::string(name) +
+                " — любое значение от " + NumberText(root.low, separator) + " до " +
+                NumberText(root.high, separator) + "\n";
+        return text;
+    }
+    const std::string sx1 = OperandText(x1, separator), sp = OperandText(root.p, separator);
+    text += std::string(name) + " = " + std::string(n1) + " + (V − P)·(" + std::string(n2) + " − " +
+            std::string(n1) + ")/(Q − P) = " + NumberText(x1, separator) + " + (" + NumberText(v, separator) +
+            " − " + sp + ")·(" + NumberText(x2, separator) + " − " + sx1 + ")/(" +
+            NumberText(root.q, separator) + " − " + sp + ") = " + NumberText(root.low, separator) + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::string ExplainSolveCell(Scheme scheme, int axis, std::span<const std::string_view> texts,
+                             std::string_view target, char separator, const SolveOutcome& outcome)
+{
+    if (outcome.status != SolveStatus::Roots) return {};
+    const SchemeDef& def = GetScheme(scheme);
+    const int query = def.ranges[static_cast<std::size_t>(axis)].query;
+    std::vector<float> values(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (static_cast<int>(i) != query) values[i] = ReadValue(texts[i], separator).value;
+    const float v = ReadValue(target, separator).value;
+    std::string text;
+    for (const SolveRoot& root : outcome.roots) text += ExplainRoot(scheme, axis, values, v, root, separator, {});
+    return text;
+}
+
+std::string ExplainSolveInTable(const WholeTable& table, int axis, std::span<const std::string_view> queries,
+                                std::string_view target, char separator, const SolveOutcome& outcome)
+{
+    if (outcome.status != SolveStatus::Roots) return {};
+    TablePick pick;
+    CalcOutcome calc;
+    float queryValues[kMaxArguments] = {};
+    PickCell(table, queries, separator, pick, calc, queryValues, axis);
+    const float v = ReadValue(target, separator).value;
+    std::string text;
+    for (const SolveRoot& root : outcome.roots) {
+        queryValues[axis] = table.NodeValue(axis, root.cell.lower[axis]);
+        FieldRead fields[kMaxFields];
+        const int count = PickedCellFields(table, root.cell, queryValues, separator, fields);
+        std::vector<float> values;
+        for (int i = 0; i < count; ++i) values.push_back(fields[i].value);
+        std::string heading = "ячейка ";
+        AppendPickedCell(table, root.cell, heading);
+        text += ExplainRoot(table.GetScheme(), axis, std::move(values), v, root, separator, heading);
+    }
+    return text;
+}
+
 std::string RootsText(const std::vector<SolveRoot>& roots, char decimalSeparator)
 {
     std::string text;

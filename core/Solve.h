@@ -83,6 +83,19 @@ SolveOutcome SolveCell(Scheme scheme, int axis, std::span<const std::string_view
 SolveOutcome SolveInTable(const WholeTable& table, int axis, std::span<const std::string_view> queries,
                           std::string_view target, char decimalSeparator);
 
+// The worked solve of an outcome with roots ("" for any other): for the cell
+// of each root a heading line, the lines that compute P (the sought query at
+// the cell's first node) and Q (at its second) as the worked calculation
+// writes them (Explain.h), "P = …" and "Q = …" with the singles in full, and
+// the line that solves for the root:
+//   B = B1 + (V − P)·(B2 − B1)/(Q − P) = 20 + (25 − 10)·(40 − 20)/(30 − 10) = 35
+// (a range: "P = Q = V = 10: B — любое значение от 20 до 40"). The same
+// arguments as the call that gave the outcome.
+std::string ExplainSolveCell(Scheme scheme, int axis, std::span<const std::string_view> texts,
+                             std::string_view target, char decimalSeparator, const SolveOutcome& outcome);
+std::string ExplainSolveInTable(const WholeTable& table, int axis, std::span<const std::string_view> queries,
+                                std::string_view target, char decimalSeparator, const SolveOutcome& outcome);
+
 // The roots as tarnela-calc prints them: ascending, each in the fewest
 // significant digits (at most 9) that read back as the same single, as the
 // worked calculation writes numbers, joined by "; "; a range "X…Y".
