@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-charts-dev qt6-image-formats-plugins libpng-dev libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   fonts-dejavu-core
