@@ -177,7 +177,6 @@ void TfTable::SetUpSolve()
     targetLabel_ = new QLabel(QStringLiteral("V ="), this);
     target_ = new QLineEdit(this);
     target_->setObjectName(QStringLiteral("edTarget"));
-    target_->setAccessibleName(QStringLiteral("V"));
     target_->setAlignment(Qt::AlignCenter);
     target_->setFixedWidth(ui->edV->width() > 0 ? ui->edV->maximumWidth() : 120);
     target_->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("-0,000000000")) + 12);
@@ -283,6 +282,9 @@ void TfTable::ModeChanged()
         queryLabels_[i]->setVisible(used);
     }
     // The result field shows the roots, under the sought argument's name.
+    // One field at a time is named V for a screen reader: the target while
+    // solving, the result otherwise.
+    target_->setAccessibleName(sought >= 0 ? QStringLiteral("V") : QString());
     if (sought >= 0) {
         const QString name = FromView(arguments[static_cast<std::size_t>(sought)]);
         ui->labV->setText(name + QStringLiteral(" ="));

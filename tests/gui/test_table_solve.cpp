@@ -296,6 +296,12 @@ private slots:
         QCOMPARE(Table()->SoughtChoice()->accessibleName(), QStringLiteral("Найти аргумент"));
         QCOMPARE(Table()->Target()->accessibleName(), QStringLiteral("V"));
         QCOMPARE(Table()->Plot()->accessibleName(), QStringLiteral("График"));
+        QCOMPARE(Table()->Result()->accessibleName(), QStringLiteral("Корни"));
+        // Interpolating, V names the result again and no other field.
+        Seek(QStringLiteral("нет"));
+        QCOMPARE(Table()->Result()->accessibleName(), QStringLiteral("V"));
+        QCOMPARE(Table()->Target()->accessibleName(), QString());
+        QVERIFY(!Table()->Target()->isVisible());
     }
 
     // "Из панели": the panel's cell becomes a two-node table whose answer is
