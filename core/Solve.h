@@ -83,6 +83,14 @@ SolveOutcome SolveCell(Scheme scheme, int axis, std::span<const std::string_view
 SolveOutcome SolveInTable(const WholeTable& table, int axis, std::span<const std::string_view> queries,
                           std::string_view target, char decimalSeparator);
 
+// SolveInTable evaluating every interval the forward way. SolveInTable
+// gives the same outcome, bit for bit, but evaluates only the intervals that
+// an estimate in double cannot rule out (the first, and any whose fields the
+// forward run may refuse, always); with no root it falls back to this, for
+// the values reached.
+SolveOutcome SolveInTableEveryInterval(const WholeTable& table, int axis, std::span<const std::string_view> queries,
+                                       std::string_view target, char decimalSeparator);
+
 // The worked solve of an outcome with roots ("" for any other): for the cell
 // of each root a heading line, the lines that compute P (the sought query at
 // the cell's first node) and Q (at its second) as the worked calculation
