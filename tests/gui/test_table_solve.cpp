@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -264,6 +266,14 @@ private slots:
         const tarnela::PlotData forward = Table()->Plot()->Data();
         QVERIFY(!forward.target);
         QVERIFY(forward.queryX && forward.queryV);
+        // Another argument picked for the plot: drawn along it at once.
+        const int other = (axis + 1) % table.Arguments();
+        QComboBox* along = Table()->PlotAxisChoice();
+        QVERIFY(along->isEnabled());
+        along->setCurrentIndex(other);
+        emit along->activated(other);
+        QCOMPARE(Table()->Plot()->Data().axisTitle, names[other]);
+        QCOMPARE(static_cast<int>(Table()->Plot()->Data().points.size()), table.NodeCount(other));
     }
 
     void noRootAndProblems()
@@ -400,6 +410,20 @@ private slots:
             for (int x = 0; x < copied.width() && !line; ++x)
                 line = copied.pixel(x, y) == (0xFF000000 | tarnela::plotink::kLine);
         QVERIFY(line);
+
+        // The same from its menu.
+        QApplication::clipboard()->clear();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, plot->rect().center(),
+                                    plot->mapToGlobal(plot->rect().center()));
+        QApplication::sendEvent(plot, &menuEvent);
+        QMenu* menu = plot->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* copyAction = menu->findChild<QAction*>("nCopyPlot");
+        QVERIFY(copyAction);
+        QCOMPARE(copyAction->text(), QStringLiteral("Копировать изображение"));
+        copyAction->trigger();
+        menu->close();
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat("image/png"));
 
         QTemporaryDir dir;
         QVERIFY(plot->SaveTo(dir.filePath("plot.png")));
