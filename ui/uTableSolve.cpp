@@ -178,7 +178,6 @@ void TfTable::SetUpSolve()
     target_ = new QLineEdit(this);
     target_->setObjectName(QStringLiteral("edTarget"));
     target_->setAlignment(Qt::AlignCenter);
-    target_->setFixedWidth(ui->edV->width() > 0 ? ui->edV->maximumWidth() : 120);
     target_->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("-0,000000000")) + 12);
     {
         QPalette palette = target_->palette();
@@ -300,7 +299,7 @@ void TfTable::ModeChanged()
         plotAxis_->setEnabled(true);
     }
     // The roots may be many: the field widens for them.
-    ui->edV->setFixedWidth(target_->width() * (sought >= 0 ? 2 : 1));
+    ui->edV->setFixedWidth(target_->maximumWidth() * (sought >= 0 ? 2 : 1));
 }
 
 void TfTable::ClearPlot()
