@@ -368,14 +368,21 @@ void TablePlot::SaveAs()
     if (!SaveTo(path) && message_) message_(QStringLiteral("Не удалось сохранить график в %1.").arg(path));
 }
 
+bool TablePlot::event(QEvent* event)
+{
+    // Ctrl+C is the plot's own while it has the focus, whatever the window's
+    // shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TablePlot::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         Guard([this] { CopyImage(); });
-        return;
-    }
-    if (event->matches(QKeySequence::Save)) {
-        Guard([this] { SaveAs(); });
         return;
     }
     QWidget::keyPressEvent(event);
@@ -395,7 +402,6 @@ void TablePlot::contextMenuEvent(QContextMenuEvent* event)
             Guard([this] { SaveAs(); });
         });
         save->setObjectName(QStringLiteral("nSavePlot"));
-        save->setShortcut(QKeySequence::Save);
         menu->popup(event->globalPos());
     });
 }

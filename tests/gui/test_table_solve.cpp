@@ -397,8 +397,16 @@ private slots:
         QVERIFY(plot->height() >= plot->minimumSizeHint().height());
         QVERIFY(plot->accessibleDescription().startsWith("V в зависимости от A"));
 
+        // Ctrl+C is the plot's while it has the focus, even with a shortcut
+        // of the window's on the same keys.
+        auto* rival = new QAction(Table());
+        rival->setShortcut(QKeySequence::Copy);
+        Table()->addAction(rival);
+        QSignalSpy rivalFired(rival, &QAction::triggered);
         plot->setFocus();
         QTest::keyClick(plot, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(rivalFired.count(), 0);
+        delete rival;
         const QMimeData* mime = QApplication::clipboard()->mimeData();
         QVERIFY(mime && mime->hasFormat("image/png"));
         QImage copied;
