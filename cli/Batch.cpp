@@ -8,6 +8,7 @@
 #include "Output.h"
 #include "Records.h"
 #include "Rows.h"
+#include "SolveCommand.h"
 #include "TextSource.h"
 
 #include <algorithm>
@@ -338,7 +339,9 @@ BatchResult RunBatch(const BatchOptions& options, ByteSource& rawInput, ByteSink
         }
         for (std::string_view column : kOutputColumns) {
             outHeader += delimiter;
-            outHeader += column;
+            // --solve: the roots' column is the argument's
+            outHeader += column == kResultName && options.solveAxis >= 0 ? SoughtName(*layout.def, options.solveAxis)
+                                                                         : column;
         }
         if (layout.options.table) {
             outHeader += delimiter;

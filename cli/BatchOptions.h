@@ -20,6 +20,7 @@ struct BatchOptions {
     unsigned workers = 0;               // threads that answer rows; 0: chosen by the machine
     bool progress = false;              // "rows done" on messages, once the batch lasts
     const WholeTable* table = nullptr;  // --table: the rows hold queries only
+    int solveAxis = -1;                 // --solve: the axis sought, V in its query's column
 };
 
 }  // namespace tarnela::cli

@@ -4,6 +4,7 @@
 #include "Functions.h"
 #include "Output.h"
 #include "Records.h"
+#include "SolveCommand.h"
 #include "SysUtils.h"
 
 #include <cstdio>
@@ -28,7 +29,11 @@ std::string ResolveColumns(const std::vector<std::string>& names, Layout& layout
     const int firstQuery = static_cast<int>(layout.def->operands.size() - layout.def->ranges.size());
     layout.operandOfColumn.clear();
     for (const std::string& name : names) {
-        const int index = OperandIndex(*layout.def, name);
+        std::string sought;  // --solve: V stands in the sought argument's column
+        const int index = layout.options.solveAxis < 0
+                              ? OperandIndex(*layout.def, name)
+                              : SolveOperandIndex(*layout.def, layout.options.solveAxis, name, sought);
+        if (!sought.empty()) return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": " + sought;
         if (index < 0)
             return (layout.Headerless() ? "имя " : "столбец ") + Quoted(name) + where + ": в схеме " +
                    std::string(layout.def->name) + " нет такого операнда";
@@ -176,6 +181,10 @@ void RowWriter::AppendTail(std::size_t cells, bool extraNonEmpty, std::string& o
         return;
     }
     for (std::size_t i = cells; i < columns_; ++i) texts_[layout_.operandOfColumn[i]] = {};
+    if (layout_.options.solveAxis >= 0) {
+        AnswerSolveRow(layout_, texts_, fieldTexts_, out);
+        return;
+    }
     if (layout_.options.table) {
         AnswerInTable(out);
         return;

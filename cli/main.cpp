@@ -10,6 +10,8 @@
 #include "Records.h"
 #include "Rows.h"
 #include "Schemes.h"
+#include "SolveCommand.h"
+#include "Solve.h"
 #include "SysUtils.h"
 #include "TableFile.h"
 #include "WholeTable.h"
@@ -65,6 +67,7 @@ struct Command {
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
     bool explain = false;                // --explain
+    std::optional<std::string_view> solve;  // --solve: the argument sought
 };
 
 enum class Takes { Nothing, Value, OptionalValue };
@@ -177,6 +180,21 @@ const Option kOptions[] = {
          if (path.empty()) UsageError("в --table= не указан файл таблицы");
          command.table.emplace(path);
      }},
+    {"--solve", Takes::Value, "АРГУМЕНТ", "найти АРГУМЕНТ, при котором результат равен V",
+     "вместо результата — значения АРГУМЕНТА (A, B, AA, BB, какие есть\n"
+     "в схеме), при которых результат равен V: задаются операнды схемы без\n"
+     "АРГУМЕНТА и V=ТЕКСТ (с --table — остальные запросы и V). В ячейке результат\n"
+     "линеен по АРГУМЕНТУ, корень точный, округлён к одинарной точности один раз\n"
+     "и лежит между узлами. Корни выводятся в одну строку по возрастанию через\n"
+     "«; », каждый в наименьшем числе цифр, которые читаются как то же число;\n"
+     "если результат на всём промежутке равен V — «X…Y». С --table решается\n"
+     "каждый промежуток между соседними узлами АРГУМЕНТА. Корня нет — код 1\n"
+     "и сообщение «V: V от … до … в этой ячейке» (в таблице — «… в таблице при\n"
+     "этих запросах»). В пакетном расчёте в заголовке V вместо АРГУМЕНТА, в конце\n"
+     "строк столбцы АРГУМЕНТ (корни), Сообщение, Операнд, с --table ещё Ячейка\n"
+     "(ячейки корней через «; »). С --explain — расчёт P и Q (результатов в узлах\n"
+     "ячейки) и строка корня для каждой ячейки с корнем.\n",
+     [](Command& command, std::string_view name) { command.solve = name; }},
     {"--explain",
      Takes::Nothing,
      {},
@@ -248,6 +266,7 @@ std::string HelpText()
         "  tarnela-calc [--decimal-separator=C] СХЕМА --csv[=D] [ФАЙЛ|-]\n"
         "  tarnela-calc [--decimal-separator=C] [--explain] СХЕМА --table=ТАБЛИЦА ЗАПРОС=ТЕКСТ ...\n"
         "  tarnela-calc [--decimal-separator=C] СХЕМА --table=ТАБЛИЦА --tsv|--csv[=D] [ФАЙЛ|-]\n"
+        "  tarnela-calc [--explain] СХЕМА --solve=АРГУМЕНТ [--table=ТАБЛИЦА] ИМЯ=ТЕКСТ ... V=ТЕКСТ\n"
         "  tarnela-calc --help | --version\n"
         "\n"
         "Линейная интерполяция в таблице по одной из схем, с теми же проверками,\n"
@@ -428,6 +447,33 @@ int RunTableOne(const SchemeDef& def, const WholeTable& table,
     });
 }
 
+// --solve with NAME=TEXT: V=TEXT stands in the sought argument's slot.
+int RunSolveCommand(const Command& command, const SchemeDef& def, const WholeTable* table)
+{
+    const int axis = command.batch.solveAxis;
+    const std::string_view sought = SoughtName(def, axis);
+    std::vector<std::string> renamed;
+    renamed.reserve(command.rest.size());
+    bool target = false;
+    for (std::string_view arg : command.rest) {
+        const std::string_view name = arg.substr(0, arg.find('='));
+        std::string problem;
+        if (name == kResultName) {
+            if (target) UsageError("операнд «V» задан дважды");
+            target = true;
+            renamed.push_back(std::string(sought) + std::string(arg.substr(name.size())));
+            continue;
+        }
+        if (SolveOperandIndex(def, axis, name, problem) >= 0 && !problem.empty())
+            UsageError("операнд " + Quoted(name) + ": " + problem);
+        renamed.emplace_back(arg);
+    }
+    const std::vector<std::string_view> assignments(renamed.begin(), renamed.end());
+    const std::size_t firstGiven = table ? def.operands.size() - def.ranges.size() : 0;
+    const std::vector<std::string_view> texts = GivenTexts(def, assignments, firstGiven);
+    return RunSolveOne(def, table, axis, texts, command.batch.decimalSeparator, command.explain);
+}
+
 // Runs the batch the command describes, its options complete.
 int RunBatchCommand(const Command& command)
 {
@@ -488,6 +534,14 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
         options.table = &*table;
+    }
+    if (command.solve) {
+        const SchemeDef& def = GetScheme(*scheme);
+        options.solveAxis = SoughtAxis(def, *command.solve);
+        if (options.solveAxis < 0)
+            UsageError("в схеме " + std::string(def.name) + " нет аргумента " + Quoted(*command.solve) +
+                       "; искать можно " + QueryNames(def));
+        if (!command.isBatch) return RunSolveCommand(command, def, table ? &*table : nullptr);
     }
     if (command.isBatch) return RunBatchCommand(command);
     const char separator = options.decimalSeparator;

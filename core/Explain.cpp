@@ -225,30 +225,14 @@ Decimal StepValue(const InterpStep& step, const Decimal& x, const Decimal& x1, c
 
 }  // namespace
 
-std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace, float result,
-                         char separator, std::string_view heading)
+std::string NumberText(float value, char separator) { return Text(Shortest(value), separator); }
+
+std::string ExplainSteps(Scheme scheme, const InterpTrace& trace, char separator)
 {
-    const SchemeDef& def = GetScheme(scheme);
     const std::vector<StepNames> names = SchemeSteps(scheme);
-    if (static_cast<int>(names.size()) != trace.count || values.size() != def.operands.size())
-        throw std::logic_error("ExplainTrace: the trace does not fit the scheme");
-
-    std::string text = "Схема ";
-    text += def.name;
-    if (!heading.empty()) {
-        text += ", ";
-        text += heading;
-    }
-    text += ':';
-    for (std::size_t r = 0; r < def.ranges.size(); ++r) {
-        const int query = def.ranges[r].query;
-        text += r == 0 ? " " : "; ";
-        text += def.operands[static_cast<std::size_t>(query)];
-        text += " = ";
-        text += Text(Shortest(values[static_cast<std::size_t>(query)]), separator);
-    }
-    text += '\n';
-
+    if (static_cast<int>(names.size()) != trace.count)
+        throw std::logic_error("ExplainSteps: the trace does not fit the scheme");
+    std::string text;
     for (int i = 0; i < trace.count; ++i) {
         const InterpStep& step = trace.steps[static_cast<std::size_t>(i)];
         const StepNames& n = names[static_cast<std::size_t>(i)];
@@ -275,6 +259,34 @@ std::string ExplainTrace(Scheme scheme, std::span<const float> values, const Int
             text += " (в одинарной точности: " + Text(held, separator) + ")";
         text += "\n";
     }
+    return text;
+}
+
+std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace, float result,
+                         char separator, std::string_view heading)
+{
+    const SchemeDef& def = GetScheme(scheme);
+    const std::vector<StepNames> names = SchemeSteps(scheme);
+    if (static_cast<int>(names.size()) != trace.count || values.size() != def.operands.size())
+        throw std::logic_error("ExplainTrace: the trace does not fit the scheme");
+
+    std::string text = "Схема ";
+    text += def.name;
+    if (!heading.empty()) {
+        text += ", ";
+        text += heading;
+    }
+    text += ':';
+    for (std::size_t r = 0; r < def.ranges.size(); ++r) {
+        const int query = def.ranges[r].query;
+        text += r == 0 ? " " : "; ";
+        text += def.operands[static_cast<std::size_t>(query)];
+        text += " = ";
+        text += Text(Shortest(values[static_cast<std::size_t>(query)]), separator);
+    }
+    text += '\n';
+
+    text += ExplainSteps(scheme, trace, separator);
     text += "V = " + FormatValue(result, separator) + "\n";
     return text;
 }

@@ -44,6 +44,13 @@ Explained CalculateExplained(Scheme scheme, std::span<const std::string_view> te
 // picked cell named in the first line ("" without a result).
 std::string ExplainTableAnswer(Scheme scheme, const TableAnswer& answer, char decimalSeparator);
 
+// A number as the lines write it: the fewest significant digits (at most 9)
+// that read back as the same single ("1,5", "3,4E38").
+std::string NumberText(float value, char decimalSeparator);
+
+// The lines of the interpolations in trace alone, one per step.
+std::string ExplainSteps(Scheme scheme, const InterpTrace& trace, char decimalSeparator);
+
 // The text for values in the reading order and the trace of their evaluation.
 std::string ExplainTrace(Scheme scheme, std::span<const float> values, const InterpTrace& trace, float result,
                          char decimalSeparator, std::string_view heading = {});

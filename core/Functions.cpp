@@ -291,6 +291,30 @@ float Interp22(float B, float BB, float A, float AA, float V44, float V43, float
                                V13, V12, V11, B2, B1, BB2, BB1, A2, A1, AA2, AA1);
 }
 
+float InverseInterp(float v, float y2, float y1, float x2, float x1)
+{
+    fpenv::Scope env;
+    BeginFaultWatch();
+    if (!AllFinite(v, y2, y1, x2, x1) || y1 == y2) [[unlikely]] {
+        std::feclearexcept(kFaults);
+        throw EInvalidOp();
+    }
+    Fence(v, y2, y1, x2, x1);
+    // Every operand is a single: the differences and the product are far
+    // inside the extended range, and the divisor is non-zero; only the one
+    // rounding to single at the end is the result's.
+    const long double lx1 = x1;
+    long double r = (static_cast<long double>(v) - static_cast<long double>(y1)) *
+                    (static_cast<long double>(x2) - lx1) /
+                    (static_cast<long double>(y2) - static_cast<long double>(y1));
+    fpenv::Pin(r);
+    CheckExtendedFaults();
+    float root = static_cast<float>(lx1 + r);
+    Fence(root);
+    CheckFaults();
+    return root;
+}
+
 // The same evaluators, recording their steps.
 float LinearInterp(InterpTrace& trace, float x, float y2, float y1, float x2, float x1)
 {

@@ -20,6 +20,12 @@ namespace tarnela {
 // Throws EOverflow, EZeroDivide or EInvalidOp (SysUtils.h) on a fault.
 float LinearInterp(float x, float y2, float y1, float x2, float x1);
 
+// The inverse of a step: the x at which the line through (x1, y1) and
+// (x2, y2) takes the value v, x1 + (v − y1)·(x2 − x1)/(y2 − y1), formed in
+// extended precision and rounded once to single. y1 != y2 (else, or on a
+// non-finite operand, EInvalidOp); faults as LinearInterp.
+float InverseInterp(float v, float y2, float y1, float x2, float x1);
+
 float Interp11(float B, float A, float V22, float V21, float V12, float V11, float B2, float B1, float A2,
                float A1);
 

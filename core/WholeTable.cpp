@@ -404,8 +404,8 @@ std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& block, cha
 
 namespace {
 
-// The interval of an axis that holds x: the first in table order, or the
-// end interval nearest to x.
+}  // namespace
+
 int PickInterval(const WholeTable& table, int axis, float x)
 {
     const int n = table.NodeCount(axis);
@@ -431,10 +431,8 @@ int PickInterval(const WholeTable& table, int axis, float x)
     return lo;
 }
 
-// Reads the queries; on a problem sets outcome (reading-order index) and
-// returns false. EOverflow propagates.
 bool PickCell(const WholeTable& table, std::span<const std::string_view> queries, char decimalSeparator,
-              TablePick& pick, CalcOutcome& outcome, float* values)
+              TablePick& pick, CalcOutcome& outcome, float* values, int skipAxis)
 {
     const int arguments = table.Arguments();
     if (static_cast<int>(queries.size()) != arguments)
@@ -442,6 +440,7 @@ bool PickCell(const WholeTable& table, std::span<const std::string_view> queries
     const int firstQuery = static_cast<int>(GetScheme(table.GetScheme()).operands.size()) - arguments;
     pick.picked = false;
     for (int k = 0; k < arguments; ++k) {
+        if (k == skipAxis) continue;
         const ReadResult read = ReadValue(queries[k], decimalSeparator);
         if (read.problem != InputProblem::None) {
             outcome = {read.problem, firstQuery + k, 0};
@@ -453,6 +452,8 @@ bool PickCell(const WholeTable& table, std::span<const std::string_view> queries
     pick.picked = true;
     return true;
 }
+
+namespace {
 
 // The value of the reading order's table operand v (bits: axis 0 highest)
 // at the picked cell.
@@ -540,16 +541,13 @@ TableAnswer CalculateInTable(const WholeTable& table, std::span<const std::strin
     return answer;
 }
 
-bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,
-                      char decimalSeparator, TablePick& pick, CalcOutcome& outcome)
+int PickedCellFields(const WholeTable& table, const TablePick& pick, const float* queryValues,
+                     char decimalSeparator, FieldRead* fields)
 {
-    float queryValues[kMaxArguments];
-    if (!PickCell(table, queries, decimalSeparator, pick, outcome, queryValues)) return false;
     const int arguments = table.Arguments();
-    FieldRead fields[28];
     int i = 0;
     for (int k = 0; k < arguments; ++k)
-        for (int j = 0; j < 2; ++j) fields[i++].value = table.NodeValue(k, pick.lower[k] + j);
+        for (int j = 0; j < 2; ++j) fields[i++] = {InputProblem::None, false, table.NodeValue(k, pick.lower[k] + j)};
     if (decimalSeparator == table.DecimalSeparator()) {
         const std::size_t first = table.ValueIndex(std::span<const int>(pick.lower.data(), arguments));
         for (int v = 0; v < (1 << arguments); ++v)
@@ -563,8 +561,18 @@ bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view>
         }
     }
     // The queries were read for the picking, just as Calculate reads them.
-    for (int k = 0; k < arguments; ++k) fields[i++].value = queryValues[k];
-    outcome = CalculateRead(table.GetScheme(), std::span<const FieldRead>(fields, i));
+    for (int k = 0; k < arguments; ++k) fields[i++] = {InputProblem::None, false, queryValues[k]};
+    return i;
+}
+
+bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,
+                      char decimalSeparator, TablePick& pick, CalcOutcome& outcome)
+{
+    float queryValues[kMaxArguments];
+    if (!PickCell(table, queries, decimalSeparator, pick, outcome, queryValues)) return false;
+    FieldRead fields[28];
+    const int count = PickedCellFields(table, pick, queryValues, decimalSeparator, fields);
+    outcome = CalculateRead(table.GetScheme(), std::span<const FieldRead>(fields, count));
     return true;
 }
 

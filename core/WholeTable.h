@@ -211,6 +211,22 @@ struct TablePick {
 bool PickAndCalculate(const WholeTable& table, std::span<const std::string_view> queries,
                       char decimalSeparator, TablePick& pick, CalcOutcome& outcome);
 
+// The interval of an axis that the query x picks: the first in table order
+// whose far node x does not pass, or the end interval nearest to x.
+int PickInterval(const WholeTable& table, int axis, float x);
+
+// Reads the queries (one per axis; skipAxis's is not read, its interval not
+// picked) and picks their intervals, their values into values; on a problem
+// sets outcome (reading-order index) and returns false. EOverflow propagates.
+bool PickCell(const WholeTable& table, std::span<const std::string_view> queries, char decimalSeparator,
+              TablePick& pick, CalcOutcome& outcome, float* values, int skipAxis = -1);
+
+// The fields of the picked cell in the reading order, as CalculateRead takes
+// them: nodes and values from the table (values read once at load), then the
+// queries' values; returns how many (at most 28).
+int PickedCellFields(const WholeTable& table, const TablePick& pick, const float* queryValues,
+                     char decimalSeparator, FieldRead* fields);
+
 // "A 1…2; B 20…40" for a picked cell.
 void AppendPickedCell(const WholeTable& table, const TablePick& pick, std::string& out);
 

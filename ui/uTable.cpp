@@ -198,6 +198,7 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
 
     // Room for a few columns of a table, within the screen at any scale.
     resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.height() * 30)));
+    SetUpSolve();
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
     LoadState();
 }
@@ -255,6 +256,7 @@ void TfTable::SaveState()
     for (std::size_t i = 0; i < queryFields_.size(); ++i) state.queries[i] = queryFields_[i]->text();
     state.result = ui->edV->text();
     state.status = StatusText();
+    state.target = target_->text();
 }
 
 void TfTable::LoadState()
@@ -274,6 +276,7 @@ void TfTable::LoadState()
     ui->edV->setToolTip(Tip(state.worked));
     SetStatusText(state.status);
     ui->bToPanel->setEnabled(!state.picked.empty());
+    LoadSolveState();
 }
 
 void TfTable::ShowScheme(Scheme scheme)
@@ -306,6 +309,7 @@ void TfTable::Forget()
     ui->edV->setText(QString());
     ui->edV->setToolTip(QString());
     ui->bToPanel->setEnabled(false);
+    ClearPlot();
 }
 
 bool TfTable::eventFilter(QObject* watched, QEvent* event)
@@ -343,6 +347,7 @@ void TfTable::ReportInCell(CellRef cell, const QString& message)
 
 void TfTable::bInterpolateClick()
 {
+    if (Sought() >= 0) return Solve();
     ui->tvTable->CommitEdit();
     Forget();
     const SchemeDef& def = GetScheme(scheme_);
@@ -395,6 +400,7 @@ void TfTable::bInterpolateClick()
     State().worked = QString::fromStdString(ExplainTableAnswer(scheme_, answer, separator));
     ui->edV->setToolTip(Tip(State().worked));
     SetStatusText(QStringLiteral("Ячейка: %1").arg(QString::fromStdString(answer.pickedCell)));
+    ShowPlot(*table, State().plotAxis, texts);
 }
 
 void TfTable::bToPanelClick()

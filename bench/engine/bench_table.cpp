@@ -8,11 +8,14 @@
 #include "Records.h"
 #include "Rows.h"
 #include "TableFile.h"
+#include "Functions.h"
+#include "Solve.h"
 #include "WholeTable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -59,66 +62,85 @@ std::string NodeText(int axis, int i)
     return text;
 }
 
-// The table as TSV, decimal point.
-const std::string& TableTsv()
+// The table as TSV, decimal point: random values (kind 0), or smooth ones
+// rising along every argument (kind 1), as a handbook's property tables do.
+const std::string& TableTsv(int kind = 0)
 {
-    static const std::string text = [] {
-        std::mt19937_64 rng(42);
-        std::string t = "\t";
-        for (int g = 0; g < kNodes; ++g)
-            for (int j = 0; j < kNodes; ++j) {
-                t += '\t';
-                if (j == 0) t += NodeText(2, g);
-            }
-        t += "\n\t";
-        for (int g = 0; g < kNodes; ++g)
-            for (int j = 0; j < kNodes; ++j) {
-                t += '\t';
-                if (g == 0) t += NodeText(3, j);
-            }
-        t += '\n';
-        for (int aa = 0; aa < kNodes; ++aa)
-            for (int a = 0; a < kNodes; ++a) {
-                if (a == 0) t += NodeText(0, aa);
-                t += '\t';
-                if (aa == 0) t += NodeText(1, a);
-                for (int c = 0; c < kNodes * kNodes; ++c) {
+    static std::string texts[2];
+    std::string& t = texts[kind];
+    if (!t.empty()) return t;
+    std::mt19937_64 rng(42);
+    t = "\t";
+    for (int g = 0; g < kNodes; ++g)
+        for (int j = 0; j < kNodes; ++j) {
+            t += '\t';
+            if (j == 0) t += NodeText(2, g);
+        }
+    t += "\n\t";
+    for (int g = 0; g < kNodes; ++g)
+        for (int j = 0; j < kNodes; ++j) {
+            t += '\t';
+            if (g == 0) t += NodeText(3, j);
+        }
+    t += '\n';
+    const auto& x = Nodes();
+    for (int aa = 0; aa < kNodes; ++aa)
+        for (int a = 0; a < kNodes; ++a) {
+            if (a == 0) t += NodeText(0, aa);
+            t += '\t';
+            if (aa == 0) t += NodeText(1, a);
+            for (int bb = 0; bb < kNodes; ++bb)
+                for (int b = 0; b < kNodes; ++b) {
                     t += '\t';
-                    t += Number(rng, -500, 500, 3);
+                    if (kind == 0) {
+                        t += Number(rng, -500, 500, 3);
+                        continue;
+                    }
+                    const double value = -3 * x[0][aa] + 2 * x[1][a] - 1.5 * x[2][bb] + x[3][b] +
+                                         0.01 * x[1][a] * x[3][b] + 0.002 * x[3][b] * x[3][b];
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.3f", value);
+                    t += text;
                 }
-                t += '\n';
-            }
-        return t;
-    }();
-    return text;
+            t += '\n';
+        }
+    return t;
 }
 
-const std::string& TablePath()
+const std::string& TablePath(int kind = 0)
 {
-    static const std::string path = [] {
+    static std::string paths[2];
+    std::string& path = paths[kind];
+    if (path.empty()) {
         char name[] = "/tmp/tarnela-bench-table-XXXXXX";
         const int fd = mkstemp(name);
-        const std::string& t = TableTsv();
+        const std::string& t = TableTsv(kind);
         if (fd < 0 || write(fd, t.data(), t.size()) != static_cast<ssize_t>(t.size())) std::abort();
         close(fd);
-        std::atexit([] { unlink(TablePath().c_str()); });
-        return std::string(name);
-    }();
+        path = name;
+        static bool once = (std::atexit([] {
+                                for (const std::string& p : paths)
+                                    if (!p.empty()) unlink(p.c_str());
+                            }),
+                            true);
+        (void)once;
+    }
     return path;
 }
 
-const WholeTable& Table()
+const WholeTable& Table(int kind = 0)
 {
-    static const WholeTable table = [] {
+    static std::optional<WholeTable> tables[2];
+    std::optional<WholeTable>& table = tables[kind];
+    if (!table) {
         std::string message;
-        auto t = LoadTableFile(TablePath(), {Scheme::S22, '.', ','}, message);
-        if (!t) {
+        table = LoadTableFile(TablePath(kind), {Scheme::S22, '.', ','}, message);
+        if (!table) {
             std::fprintf(stderr, "%s\n", message.c_str());
             std::abort();
         }
-        return std::move(*t);
-    }();
-    return table;
+    }
+    return *table;
 }
 
 // Queries inside the table with two decimals, in the order AA, A, BB, B.
@@ -222,6 +244,7 @@ public:
 };
 
 // The whole batch in memory with one worker (CPU time of all threads).
+// Argument: the table (0 random values, 1 smooth and rising).
 void BM_TableWholeBatch(benchmark::State& state)
 {
     std::string input = "AA\tA\tBB\tB\n";
@@ -230,7 +253,7 @@ void BM_TableWholeBatch(benchmark::State& state)
     options.scheme = Scheme::S22;
     options.decimalSeparator = '.';
     options.workers = 1;
-    options.table = &Table();
+    options.table = &Table(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         MemorySource source(input, 256 * 1024);
         DiscardSink output, messages;
@@ -238,6 +261,91 @@ void BM_TableWholeBatch(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kQueries * 16);
 }
-BENCHMARK(BM_TableWholeBatch)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableWholeBatch)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Solving for one argument, paired with the forward batch above: the same
+// rows, the sought argument's column holding the result the forward batch
+// gives there (so every row has a root), through the whole in-memory batch.
+// Arguments: the axis sought (0 AA, 1 A, 2 BB, 3 B), the table as above.
+const std::string& SolveInput(int axis, int kind)
+{
+    static std::string inputs[4][2];
+    std::string& input = inputs[axis][kind];
+    if (!input.empty()) return input;
+    const char* const names[4] = {"AA", "A", "BB", "B"};
+    for (int k = 0; k < 4; ++k) {
+        input += k == axis ? "V" : names[k];
+        input += k < 3 ? '\t' : '\n';
+    }
+    std::string rows;
+    for (const auto& q : Queries()) {
+        const std::string_view v[4] = {q[0], q[1], q[2], q[3]};
+        TablePick pick;
+        CalcOutcome outcome;
+        PickAndCalculate(Table(kind), v, '.', pick, outcome);
+        for (int k = 0; k < 4; ++k) {
+            rows += k == axis ? FormatValue(outcome.value, '.') : q[k];
+            rows += k < 3 ? '\t' : '\n';
+        }
+    }
+    for (int copy = 0; copy < 16; ++copy) input += rows;
+    return input;
+}
+
+void BM_TableSolveWholeBatch(benchmark::State& state)
+{
+    const int axis = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    const std::string& input = SolveInput(axis, kind);
+    BatchOptions options;
+    options.scheme = Scheme::S22;
+    options.decimalSeparator = '.';
+    options.workers = 1;
+    options.table = &Table(kind);
+    options.solveAxis = axis;
+    for (auto _ : state) {
+        MemorySource source(input, 256 * 1024);
+        DiscardSink output, messages;
+        benchmark::DoNotOptimize(RunBatch(options, source, output, messages));
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries * 16);
+}
+BENCHMARK(BM_TableSolveWholeBatch)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The solve alone, without the batch's reading and writing; counters: roots
+// per query, and for comparison the intervals solved the forward way.
+void BM_TableSolveQueries(benchmark::State& state)
+{
+    const int axis = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    const WholeTable& table = Table(kind);
+    std::vector<std::string> targets;
+    for (const auto& q : Queries()) {
+        const std::string_view v[4] = {q[0], q[1], q[2], q[3]};
+        TablePick pick;
+        CalcOutcome outcome;
+        PickAndCalculate(table, v, '.', pick, outcome);
+        targets.push_back(FormatValue(outcome.value, '.'));
+    }
+    std::size_t roots = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kQueries; ++i) {
+            const auto& q = Queries()[i];
+            const std::string_view v[4] = {q[0], q[1], q[2], q[3]};
+            const SolveOutcome outcome = SolveInTable(table, axis, v, targets[i], '.');
+            roots += outcome.roots.size();
+            benchmark::DoNotOptimize(outcome);
+        }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+    state.counters["roots"] = static_cast<double>(roots) / static_cast<double>(state.iterations() * kQueries);
+}
+BENCHMARK(BM_TableSolveQueries)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 }  // namespace

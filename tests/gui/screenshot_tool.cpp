@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QComboBox>
 #include <QTableView>
 #include <QLineEdit>
 #include <QPixmap>
@@ -261,5 +262,21 @@ int main(int argc, char* argv[])
                 {QStringLiteral("2") + sep + QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("26"),
                  QStringLiteral("7") + sep + QStringLiteral("5")});
     if (!SaveTable(out, "table-2-2.png")) ++failures;
+    // Solving: a property that rises and falls again along A, found at a
+    // level it reaches twice; the plot shows both roots.
+    fMain->nInter11Click();
+    TfTable* t = fMain->TableWindow();
+    t->resize(760, 640);
+    TableSample(guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep,
+                                   [](const std::vector<double>& at) {
+                                       const double v = 1 + 0.03 * at[0] - 0.0003 * at[0] * at[0] + 0.02 * at[1];
+                                       return std::round(v * 1000) / 1000;
+                                   }),
+                {QString(), QStringLiteral("7")});
+    t->SoughtChoice()->setCurrentIndex(1);
+    emit t->SoughtChoice()->activated(1);
+    t->Target()->setText(QStringLiteral("1") + sep + QStringLiteral("7"));
+    t->findChild<QPushButton*>(QStringLiteral("bInterpolate"))->click();
+    if (!SaveTable(out, "table-solve.png")) ++failures;
     return failures == 0 ? 0 : 1;
 }
