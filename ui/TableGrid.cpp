@@ -186,6 +186,28 @@ bool TableModel::Paste(int row, int column, const std::vector<std::vector<QStrin
     return true;
 }
 
+bool TableModel::Replace(const Block& block, const QString& what)
+{
+    if (block.size() > std::size_t(kRows)) return false;
+    for (const auto& row : block) {
+        std::size_t length = row.size();
+        while (length > 0 && row[length - 1].empty()) --length;
+        if (length > std::size_t(kColumns)) return false;
+    }
+    std::vector<Change> changes;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const std::size_t r = std::size_t(row), c = std::size_t(column);
+            const QString next = r < block.size() && c < block[r].size() ? QString::fromStdString(block[r][c])
+                                                                          : QString();
+            const int cell = row * kColumns + column;
+            if (cells_[static_cast<std::size_t>(cell)] != next)
+                changes.push_back({cell, cells_[static_cast<std::size_t>(cell)], next});
+        }
+    Push(std::move(changes), what);
+    return true;
+}
+
 void TableModel::Clear(const QModelIndexList& cells)
 {
     std::vector<Change> changes;

@@ -51,6 +51,9 @@ public:
     // (row, column), as one undo step. False when it would reach beyond the
     // sheet; nothing changes then.
     bool Paste(int row, int column, const std::vector<std::vector<QString>>& block);
+    // Makes the sheet hold the block from A1 and nothing else, as one undo
+    // step. False when it would reach beyond the sheet; nothing changes then.
+    bool Replace(const Block& block, const QString& what);
     // Empties the cells, as one undo step (none when all were empty).
     void Clear(const QModelIndexList& cells);
 

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QFont>
 #include <QKeyEvent>
@@ -446,7 +447,22 @@ void TfMain::nInter20Click() { ShowScheme(Scheme::S20); }
 void TfMain::nInter21Click() { ShowScheme(Scheme::S21); }
 void TfMain::nInter22Click() { ShowScheme(Scheme::S22); }
 
-void TfMain::nQuitClick() { Application->Terminate(); }
+void TfMain::nQuitClick()
+{
+    // Unsaved tables are asked about, and the tables kept for the next run.
+    if (table_ && !table_->MayQuit()) return;
+    Application->Terminate();
+}
+
+void TfMain::closeEvent(QCloseEvent* event)
+{
+    bool quit = true;
+    Guard([&] { quit = !table_ || table_->MayQuit(); });
+    if (quit)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}
 
 void TfMain::nTableClick()
 {

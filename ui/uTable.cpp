@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMenu>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <string_view>
 
@@ -27,6 +30,7 @@
 #include "Functions.h"
 #include "MainLayout.h"
 #include "SysUtils.h"
+#include "TableDocument.h"
 #include "TableGrid.h"
 #include "uMain.h"
 
@@ -196,9 +200,19 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
             [this] { Guard([this] { bInterpolateClick(); }); });
     connect(ui->bToPanel, &QPushButton::clicked, this, [this] { Guard([this] { bToPanelClick(); }); });
 
+    // The "Файл" menu and toolbar; the tables of the last run come back
+    // (read here, when the window is first made, not at the program's start).
+    documents_ = new TableDocuments(*this);
+    documents_->AddCommands(*ui->layWindow);
+    connect(documents_, &TableDocuments::titleChanged, this,
+            [this] { setWindowTitle(documents_->Title(scheme_)); });
+    // A file dropped from a file manager opens.
+    setAcceptDrops(true);
+
     // Room for a few columns of a table, within the screen at any scale.
     resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.height() * 30)));
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
+    documents_->Restore();
     LoadState();
 }
 
@@ -248,6 +262,33 @@ void TfTable::hideEvent(QHideEvent* event)
     if (!event->spontaneous()) centre_ = true;
 }
 
+bool TfTable::MayQuit() { return documents_->MayQuit(); }
+
+void TfTable::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!TableDocuments::DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfTable::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!TableDocuments::DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfTable::dropEvent(QDropEvent* event)
+{
+    const QString path = TableDocuments::DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drag has ended: the question about unsaved changes
+    // must not hold the file manager's drag.
+    QTimer::singleShot(0, this, [this, path] {
+        Guard([&] {
+            activateWindow();
+            documents_->OpenDropped(path);
+        });
+    });
+}
+
 void TfTable::SaveState()
 {
     SchemeState& state = State();
@@ -261,7 +302,7 @@ void TfTable::LoadState()
 {
     const SchemeState& state = State();
     const SchemeDef& def = GetScheme(scheme_);
-    setWindowTitle(QStringLiteral("Таблица — схема %1").arg(FromView(def.name)));
+    setWindowTitle(documents_->Title(scheme_));
     ui->tvTable->setModel(state.sheet);
     ui->tvTable->SetHint(Hint(scheme_));
     for (std::size_t i = 0; i < queryFields_.size(); ++i) {
@@ -274,6 +315,14 @@ void TfTable::LoadState()
     ui->edV->setToolTip(Tip(state.worked));
     SetStatusText(state.status);
     ui->bToPanel->setEnabled(!state.picked.empty());
+    if (state.answerPending) {
+        // The answer to the queries restored with the table, the note of the
+        // restore kept in front of it.
+        State().answerPending = false;
+        const QString note = state.status;
+        Guard([this] { bInterpolateClick(); });
+        if (!note.isEmpty()) SetStatusText(note + u' ' + StatusText());
+    }
 }
 
 void TfTable::ShowScheme(Scheme scheme)
@@ -317,9 +366,14 @@ bool TfTable::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         // The key filter would eat Escape as a character: it closes the
-        // window, as from anywhere else in it.
+        // window, as from anywhere else in it, unless the table holds unsaved
+        // work (a slip of the finger must not put it out of sight).
         if (key == Qt::Key_Escape && qobject_cast<QLineEdit*>(watched)) {
-            reject();
+            if (documents_->Modified(scheme_))
+                SetStatusText(QStringLiteral("В таблице есть несохранённые изменения (Ctrl+S — сохранить); "
+                                             "окно закрывается кнопкой заголовка."));
+            else
+                reject();
             return true;
         }
     }

@@ -15,6 +15,9 @@
 #include "WholeTable.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
 class QLabel;
 
@@ -24,6 +27,7 @@ class TfTable;
 
 namespace tarnela {
 class NumericFieldInput;
+class TableDocuments;
 class TableGridView;
 class TableModel;
 }  // namespace tarnela
@@ -48,6 +52,11 @@ public:
     tarnela::TableModel* Sheet(tarnela::Scheme scheme) const;
     // A query field by its operand ("A", "BB"), or the result "V".
     QLineEdit* Field(QStringView operand) const;
+    // The tables as documents: their files, unsaved changes and settings.
+    tarnela::TableDocuments* Documents() const { return documents_; }
+    // Before the program ends: asks about unsaved tables and writes the
+    // settings; false when the user cancels.
+    bool MayQuit();
     // The layout hint of a scheme's empty grid.
     static QString Hint(tarnela::Scheme scheme);
 
@@ -59,8 +68,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class tarnela::TableDocuments;
+
     // What the window keeps of each scheme while another is shown.
     struct SchemeState {
         tarnela::TableModel* sheet = nullptr;
@@ -70,6 +84,7 @@ private:
         // order; empty when no cell is picked or something changed since.
         std::vector<std::string> picked;
         QString worked;  // the answer's worked calculation ("" without one)
+        bool answerPending = false;  // restored queries not yet answered
     };
 
     SchemeState& State() { return states_[static_cast<std::size_t>(scheme_)]; }
@@ -89,4 +104,5 @@ private:
     tarnela::Scheme scheme_ = tarnela::Scheme::S22;
     bool centre_ = true;             // at the next show
     QAction* copyWorked_ = nullptr;  // "Копировать расчёт" in the result's menu
+    tarnela::TableDocuments* documents_ = nullptr;
 };

@@ -1088,7 +1088,9 @@ private:
             return QStringLiteral("the current scheme is not the panel showing");
         if (TfTable* t = Table()) {
             const QString title = "Таблица — схема " + FromView(tarnela::GetScheme(shown.front()).name);
-            if (t->CurrentScheme() != shown.front() || t->windowTitle() != title)
+            // "*" in front while the table holds unsaved changes.
+            if (t->CurrentScheme() != shown.front() || !t->windowTitle().endsWith(title) ||
+                t->windowTitle().size() > title.size() + 1)
                 return "the table window shows " + t->windowTitle() + " beside scheme " + Key(shown.front());
         }
 
