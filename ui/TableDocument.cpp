@@ -262,7 +262,9 @@ bool TableDocuments::SaveTo(const QString& path)
 
 bool TableDocuments::AskToSave(Scheme scheme)
 {
-    QMessageBox box(QMessageBox::Question, Application->Title(),
+    // Titled as the main window is.
+    const QString title = window_.owner_ ? window_.owner_->windowTitle() : QApplication::applicationDisplayName();
+    QMessageBox box(QMessageBox::Question, title,
                     QStringLiteral("Сохранить изменения в таблице %1?").arg(NameOf(scheme)), QMessageBox::NoButton,
                     &window_);
     box.setObjectName(QStringLiteral("SaveQuestion"));

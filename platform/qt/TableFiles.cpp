@@ -103,14 +103,18 @@ QString WriteTableFile(const QString& path, const Block& block, char decimalSepa
         return QStringLiteral("Таблица не сохранена в %1: %2").arg(Quoted(path), Reason(error, file));
     };
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) return failed(errno);
+    // Unbuffered: a write that fails says so here. QSaveFile commits a file
+    // whose buffered bytes failed to reach the disk (a full disk) as if they
+    // had, leaving the old file replaced by an empty one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(errno);
     errno = 0;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.flush() || file.error() != QFileDevice::NoError) {
         const int error = errno;
         file.cancelWriting();
         return failed(error);
     }
-    // commit() flushes, syncs to the disk and renames over the old file; on a
+    // commit() syncs to the disk and renames over the old file; on a
     // failure it removes the temporary file and leaves the old one.
     errno = 0;
     if (!file.commit()) return failed(errno);

@@ -1,0 +1,530 @@
+// The table window's tables as files and kept between runs: opening (the
+// dialog, a drop from a file manager, recent files), saving in the layout
+// tarnela-calc --table reads, the unsaved mark and the question at quit, a
+// failed save that leaves the old file whole, and the tables of the last run
+// read back when the window is first opened.
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "FormatSettings.h"
+#include "GuiTestSupport.h"
+#include "MainWindowFixture.h"
+#include "Schemes.h"
+#include "TableDocument.h"
+#include "TableGrid.h"
+#include "TableSamples.h"
+#include "uMain.h"
+#include "uTable.h"
+
+using namespace guitest;
+using tarnela::Scheme;
+
+namespace {
+
+QChar Sep() { return QChar::fromLatin1(tarnela::DecimalSeparator()); }
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Runs action while a modal window that turns up is handed to answer; true
+// when one came.
+bool AnswerModal(const std::function<void()>& action, const std::function<void(QWidget*)>& answer)
+{
+    bool came = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !came) {
+            came = true;
+            answer(modal);
+            // A failed check inside answer must not leave the program held.
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible()) dialog->reject();
+        }
+    });
+    poll.start();
+    action();
+    QTest::qWait(50);
+    poll.stop();
+    return came;
+}
+
+// The 1-1 table used throughout: A nodes 1..3, B nodes 1..3, V = 10A + B.
+QString Sample() { return TableText(Scheme::S11, EvenAxes(Scheme::S11, 3), Sep()); }
+
+// The same as the file tarnela-calc reads for the window's decimal mark.
+QByteArray SampleFile() { return Sample().toUtf8(); }
+
+}  // namespace
+
+class TableFilesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TfMain> window;
+    QTemporaryDir config, files;
+
+    TfTable* Table() const { return window->TableWindow(); }
+    tarnela::TableModel* Sheet() const { return Table()->Grid()->Sheet(); }
+    tarnela::TableDocuments* Docs() const { return Table()->Documents(); }
+    QString Path(const QString& name) const { return files.filePath(name); }
+    QString SettingsFile() const { return config.filePath(QStringLiteral("tarnela/tarnela.ini")); }
+
+    void Start(Scheme scheme = Scheme::S11)
+    {
+        QVERIFY(OpenMainWindow(window));
+        static const char* const actions[] = {"nInter10", "nInter11", "nInter20", "nInter21", "nInter22"};
+        Child<QAction>(window.get(), QLatin1String(actions[static_cast<int>(scheme)]))->trigger();
+        window->nTableClick();
+        QVERIFY(QTest::qWaitForWindowActive(Table()));
+    }
+    // Ends the program as "Сервис → Выход" does, answering a question about
+    // unsaved tables with the button named (none expected when empty).
+    void Quit(const char* button = nullptr)
+    {
+        const bool asked = AnswerModal([&] { Child<QAction>(window.get(), QStringLiteral("nQuit"))->trigger(); },
+                                       [&](QWidget* modal) {
+                                           if (button)
+                                               QTest::mouseClick(Child<QPushButton>(modal, QLatin1String(button)),
+                                                                 Qt::LeftButton);
+                                       });
+        QCOMPARE(asked, button != nullptr);
+        CloseMainWindow(window);
+    }
+    void PasteTable(const QString& text)
+    {
+        QApplication::clipboard()->setText(text);
+        Table()->Grid()->setFocus();
+        Table()->Grid()->setCurrentIndex(Sheet()->index(0, 0));
+        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+    }
+    // Keys to whatever has the focus: the first typed on the grid opens the
+    // cell's editor, which takes the rest.
+    void TypeCell(int row, int column, const QString& text)
+    {
+        Table()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Table()));
+        Table()->Grid()->setFocus();
+        Table()->Grid()->setCurrentIndex(Sheet()->index(row, column));
+        for (QChar c : text + u'\r') {
+            QVERIFY(QApplication::focusWidget());
+            Type(QApplication::focusWidget(), QString(c));
+        }
+    }
+    void Ask(const QString& a, const QString& b)
+    {
+        Type(Table()->Field(u"A"), QString(kSelectAll) + u'\b' + a);
+        Type(Table()->Field(u"B"), QString(kSelectAll) + u'\b' + b);
+        QTest::mouseClick(Child<QPushButton>(Table(), QStringLiteral("bInterpolate")), Qt::LeftButton);
+    }
+    QString Answer() const { return Table()->Field(u"V")->text(); }
+    // tarnela-calc's answer from the file, for the window's decimal mark.
+    static QString CalcAnswer(const QString& table, const QString& a, const QString& b)
+    {
+        QProcess calc;
+        calc.start(QStringLiteral(TARNELA_CALC),
+                   {QStringLiteral("--decimal-separator=") + Sep(), QStringLiteral("1-1"),
+                    QStringLiteral("--table=") + table, QStringLiteral("A=") + a, QStringLiteral("B=") + b});
+        calc.waitForFinished();
+        return QString::fromUtf8(calc.readAllStandardOutput() + calc.readAllStandardError()).trimmed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QuietOffscreenPlatform();
+        QVERIFY(config.isValid() && files.isValid());
+        // Never the user's own settings.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    }
+    void init()
+    {
+        QFile::remove(SettingsFile());
+        QApplication::clipboard()->clear();
+    }
+    void cleanup()
+    {
+        if (window) CloseMainWindow(window);
+    }
+
+    // Opened through the dialog by a typed path, edited, saved with Ctrl+S:
+    // the file is what tarnela-calc --table reads, to the same answer.
+    void openEditSave_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("written");  // as a spreadsheet writes it
+        QTest::addColumn<QString>("delimiter");
+        const QByteArray tsv = SampleFile();
+        QByteArray crlf = tsv;
+        crlf.replace("\n", "\r\n");
+        QByteArray csv = tsv;
+        const char delimiter = Sep() == u',' ? ';' : ',';
+        csv.replace('\t', delimiter);
+        QTest::newRow("tsv") << "steam-1.tsv" << tsv << "\t";
+        QTest::newRow("bom crlf txt") << "steam-2.txt" << QByteArray("\xEF\xBB\xBF") + crlf << "\t";
+        QTest::newRow("csv") << "steam-3.csv" << csv << QString(QChar::fromLatin1(delimiter));
+    }
+    void openEditSave()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, delimiter);
+        const QString path = Path(name);
+        WriteAll(path, written);
+        Start();
+        // Ctrl+O: the dialog comes with its file name field focused; a path
+        // typed there and Enter open the file.
+        const bool dialog = AnswerModal(
+            [&] {
+                QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_O, QString(QChar(0x0f)),
+                                    Qt::ControlModifier);
+            },
+            [&](QWidget* modal) {
+                auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(fileDialog);
+                QVERIFY(fileDialog->nameFilters().value(0).contains(QStringLiteral("*.tsv *.txt *.csv *.xlsx *.ods")));
+                QVERIFY(QTest::qWaitForWindowActive(fileDialog));
+                QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == fileDialog);
+                QWidget* focus = QApplication::focusWidget();
+                QCOMPARE(focus->objectName(), QStringLiteral("fileNameEdit"));
+                Type(focus, path + u'\r');
+            });
+        QVERIFY(dialog);
+        QCOMPARE(Table()->windowTitle(), name + QStringLiteral(" — Таблица — схема 1-1"));
+        QCOMPARE(Sheet()->Text(1, 0), QStringLiteral("1"));
+        QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("33"));
+        Ask(QStringLiteral("2") + Sep() + u'5', QStringLiteral("1") + Sep() + u'5');
+        QCOMPARE(Answer(), CalcAnswer(path, QStringLiteral("2") + Sep() + u'5', QStringLiteral("1") + Sep() + u'5'));
+
+        // An edit marks the table; the same value at B3 and C3 of the grid.
+        TypeCell(3, 3, QStringLiteral("330"));
+        QCOMPARE(Table()->windowTitle(), name + QStringLiteral("* — Таблица — схема 1-1"));
+        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_S, QString(QChar(0x13)), Qt::ControlModifier);
+        QCOMPARE(Table()->windowTitle(), name + QStringLiteral(" — Таблица — схема 1-1"));
+        QVERIFY2(Table()->StatusText().contains(path), qPrintable(Table()->StatusText()));
+        // Written as the sheet holds it: every row as long as the longest,
+        // in the file's own delimiter, plain line ends.
+        QString expected = Sample();
+        expected.replace(QStringLiteral("\t33\n"), QStringLiteral("\t330\n"));
+        expected.replace(u'\t', delimiter);
+        QCOMPARE(QString::fromUtf8(ReadAll(path)), expected);
+        Ask(QStringLiteral("3"), QStringLiteral("2") + Sep() + u'5');
+        QCOMPARE(Answer(), CalcAnswer(path, QStringLiteral("3"), QStringLiteral("2") + Sep() + u'5'));
+        QCOMPARE(Answer(), QStringLiteral("181"));
+        // No temporary file left beside it.
+        QCOMPARE(QDir(files.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".")).size(),
+                 QDir(files.path()).entryList(QDir::Files | QDir::Hidden).size());
+        for (const QString& f : QDir(files.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!f.contains(QStringLiteral("XXXX")) && !f.startsWith(u'.'), qPrintable(f));
+        Quit();  // nothing unsaved: no question
+    }
+
+    // Files the window does not take: the reason in the status line, the
+    // table as it was.
+    void openRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "none.tsv" << QByteArray() << "файл не найден";
+        const QByteArray csvDelimiter(1, Sep() == u',' ? ';' : ',');
+        QTest::newRow("quote") << "quote.csv" << "1" + csvDelimiter + "\"2\n" << "Ячейка B1: кавычка не закрыта";
+        QTest::newRow("workbook") << "book.xlsx" << QByteArray("PK\x03\x04rest", 8) << "книга электронной таблицы";
+        QTest::newRow("too wide") << "wide.tsv" << QByteArray(201, '\t') + "1\n" << "не помещается в сетку";
+    }
+    void openRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        if (!bytes.isEmpty()) WriteAll(Path(name), bytes);
+        Start();
+        PasteTable(Sample());
+        const QString title = Table()->windowTitle();
+        QVERIFY(!Docs()->Open(Path(name)));
+        QVERIFY2(Table()->StatusText().contains(reason), qPrintable(Table()->StatusText()));
+        QCOMPARE(Table()->windowTitle(), title);
+        QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("33"));
+    }
+
+    // A drop as Qt makes it from a file manager's text/uri-list, through the
+    // window's own drag handling at a point over the grid.
+    void dropOpens()
+    {
+        const QString path = Path(QStringLiteral("dropped table.tsv"));
+        WriteAll(path, SampleFile());
+        Start();
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+        QWindow* handle = Table()->windowHandle();
+        const QPointF at = Table()->Grid()->viewport()->mapTo(Table(), QPoint(40, 40));
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(handle, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(Table()->windowTitle(), QStringLiteral("dropped table.tsv — Таблица — схема 1-1"));
+        QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("33"));
+        // Text dropped is not a file: refused at the door.
+        QMimeData text;
+        text.setText(QStringLiteral("1\t2"));
+        QDragEnterEvent other(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &other);
+        QVERIFY(!other.isAccepted());
+    }
+
+    // A save that fails says why and leaves both the old file and the
+    // table's unsaved mark.
+    void saveFailureKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only directory") << "readonly";
+        QTest::newRow("disk full") << "full";
+        QTest::newRow("file size limit") << "limit";
+    }
+    void saveFailureKeepsOldFile()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir place(files.filePath(QStringLiteral("place-XXXXXX")));
+        QVERIFY(place.isValid());
+        const QString dir = place.path();
+        const QString path = dir + QStringLiteral("/kept.tsv");
+        const QByteArray old = SampleFile();
+        WriteAll(path, old);
+        QString reason;
+        bool mounted = false;
+        struct rlimit limit {};
+        const bool root = ::geteuid() == 0;
+        auto mount = [&](const QStringList& options) {
+            // A tmpfs over the directory, when the test may mount one.
+            if (!root) return false;
+            QProcess run;
+            run.start(QStringLiteral("mount"), QStringList{QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                           QStringLiteral("-o"), options.join(u','),
+                                                           QStringLiteral("tmpfs"), dir});
+            return run.waitForFinished() && run.exitCode() == 0;
+        };
+        if (how == u"readonly") {
+            reason = QStringLiteral("файловая система только для чтения");
+            if (root) {
+                // Root passes a directory's permissions: a read-only mount holds the file instead.
+                QVERIFY(mount({QStringLiteral("size=1m")}));
+                mounted = true;
+                WriteAll(path, old);
+                QProcess remount;
+                remount.start(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir});
+                QVERIFY(remount.waitForFinished() && remount.exitCode() == 0);
+            } else {
+                reason = QStringLiteral("нет доступа");
+                QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+            }
+        } else if (how == u"full") {
+            // A full tmpfs, when the test may mount one.
+            if (!mount({QStringLiteral("size=64k")})) QSKIP("no tmpfs can be mounted here");
+            reason = QStringLiteral("на диске нет места");
+            mounted = true;
+            WriteAll(path, old);
+            // Filled to the last block, the old file kept.
+            QFile filler(dir + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            QCOMPARE(QStorageInfo(dir).bytesAvailable(), 0);
+        } else {
+            // A file size limit (set just before the save) stops the write as a full disk does.
+            reason = QStringLiteral("файл превысил допустимый размер");
+            std::signal(SIGXFSZ, SIG_IGN);
+            QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+        }
+        auto restore = qScopeGuard([&] {
+            if (mounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), dir});
+            if (how == u"limit") ::setrlimit(RLIMIT_FSIZE, &limit);
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
+        Start();
+        QVERIFY(Docs()->Open(path));
+        // Longer than the old file, so that a full disk cannot take it.
+        QString text = Sample();
+        for (int i = 0; i < 150; ++i) text += QStringLiteral("%1\t1\t2\t3\n").arg(i + 4);
+        PasteTable(text);
+        QVERIFY(Table()->windowTitle().startsWith(QStringLiteral("kept.tsv*")));
+        if (how == u"limit") {
+            struct rlimit small = limit;
+            small.rlim_cur = 64;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
+        QVERIFY(!Docs()->Save());
+        if (how == u"limit") ::setrlimit(RLIMIT_FSIZE, &limit);
+        QCOMPARE(Table()->StatusText(),
+                 QStringLiteral("Таблица не сохранена в «%1»: %2").arg(path, reason));
+        QVERIFY(Table()->windowTitle().startsWith(QStringLiteral("kept.tsv*")));
+        QCOMPARE(Sheet()->Text(150, 0), QStringLiteral("150"));
+        QCOMPARE(ReadAll(path), old);
+        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left == QStringList{QStringLiteral("kept.tsv")} ||
+                     left == (QStringList{QStringLiteral("filler"), QStringLiteral("kept.tsv")}),
+                 qPrintable(left.join(u' ')));
+    }
+
+    // Quitting with unsaved changes asks for each table; Отмена keeps the
+    // program, Сохранить writes the file, Не сохранять ends it.
+    void quitAsks()
+    {
+        const QString path = Path(QStringLiteral("asked.tsv"));
+        WriteAll(path, SampleFile());
+        Start();
+        QVERIFY(Docs()->Open(path));
+        TypeCell(1, 1, QStringLiteral("7"));
+        QString question;
+        auto answer = [&](const char* button) {
+            return [&question, button](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                question = box->text();
+                QCOMPARE(box->buttons().size(), 3);
+                QTest::mouseClick(Child<QPushButton>(box, QLatin1String(button)), Qt::LeftButton);
+            };
+        };
+        // Closing the main window: cancelled, everything stays.
+        QVERIFY(AnswerModal([&] { window->close(); }, answer("bCancel")));
+        QCOMPARE(question, QStringLiteral("Сохранить изменения в таблице «asked.tsv»?"));
+        QVERIFY(window->isVisible());
+        QVERIFY(Table()->windowTitle().startsWith(QStringLiteral("asked.tsv*")));
+        // Escape in a query field does not put the unsaved table away.
+        Type(Table()->Field(u"A"), QStringLiteral("\x1b"));
+        QVERIFY(Table()->isVisible());
+        // Saved on the way out.
+        QVERIFY(AnswerModal([&] { window->close(); }, answer("bSave")));
+        QVERIFY(!window->isVisible());
+        QVERIFY(ReadAll(path).startsWith("\t1\t2\t3\n1\t7\t"));
+        CloseMainWindow(window);
+
+        // A table of no file, asked about by its scheme.
+        QFile::remove(SettingsFile());
+        Start(Scheme::S11);
+        PasteTable(Sample());
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("*Таблица — схема 1-1"));
+        question.clear();
+        QVERIFY(AnswerModal([&] { Child<QAction>(window.get(), QStringLiteral("nQuit"))->trigger(); },
+                            answer("bDiscard")));
+        QCOMPARE(question, QStringLiteral("Сохранить изменения в таблице схемы 1-1?"));
+    }
+
+    // Next run: each scheme's table comes back when the table window is first
+    // opened, with its queries and answer; a file that changed or went is
+    // said so.
+    void restoredAtStart()
+    {
+        const QString path = Path(QStringLiteral("restored.tsv"));
+        WriteAll(path, SampleFile());
+        Start(Scheme::S11);
+        QVERIFY(Docs()->Open(path));
+        Ask(QStringLiteral("2"), QStringLiteral("3"));
+        QCOMPARE(Answer(), QStringLiteral("23"));
+        // Scheme 1-0: a table of no file, typed.
+        Child<QAction>(window.get(), QStringLiteral("nInter10"))->trigger();
+        PasteTable(QStringLiteral("1\t10\n2\t20\n"));
+        Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
+        Quit("bDiscard");  // the 1-0 table is asked about, and kept anyway
+
+        // The main window alone reads nothing of it.
+        QVERIFY(OpenMainWindow(window));
+        QVERIFY(!window->TableWindow());
+        CloseMainWindow(window);
+
+        Start(Scheme::S11);
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("restored.tsv — Таблица — схема 1-1"));
+        QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("33"));
+        QCOMPARE(Table()->Field(u"A")->text(), QStringLiteral("2"));
+        QCOMPARE(Answer(), QStringLiteral("23"));
+        Child<QAction>(window.get(), QStringLiteral("nInter10"))->trigger();
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("*Таблица — схема 1-0"));
+        QCOMPARE(Table()->Grid()->Sheet()->Text(1, 1), QStringLiteral("20"));
+        // Recent files, with their schemes.
+        QCOMPARE(Docs()->RecentFiles(), QStringList{QStringLiteral("1-1|") + path});
+        Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
+        Quit("bDiscard");
+
+        // The file changed meanwhile: read again, and said so.
+        QByteArray changed = SampleFile();
+        changed.replace("\t33\n", "\t330\n");
+        WriteAll(path, changed);
+        QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+        Start(Scheme::S11);
+        QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("330"));
+        QVERIFY2(Table()->StatusText().startsWith(QStringLiteral("Файл «%1» изменился с прошлого раза").arg(path)),
+                 qPrintable(Table()->StatusText()));
+        Quit("bDiscard");
+
+        // The file gone: said so, the table empty.
+        QVERIFY(QFile::remove(path));
+        Start(Scheme::S11);
+        QVERIFY(Sheet()->IsEmpty());
+        QCOMPARE(Table()->StatusText(),
+                 QStringLiteral("Файл «%1» больше не найден: таблица не восстановлена.").arg(path));
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("Таблица — схема 1-1"));
+    }
+
+    // Up to eight recent files, newest first, each opened in its own scheme.
+    void recentFiles()
+    {
+        Start(Scheme::S11);
+        for (int i = 1; i <= 10; ++i) {
+            const QString path = Path(QStringLiteral("recent-%1.tsv").arg(i));
+            WriteAll(path, SampleFile());
+            QVERIFY(Docs()->Open(path));
+        }
+        QCOMPARE(Docs()->RecentFiles().size(), 8);
+        QCOMPARE(Docs()->RecentFiles().front(), QStringLiteral("1-1|") + Path(QStringLiteral("recent-10.tsv")));
+        Child<QAction>(window.get(), QStringLiteral("nInter10"))->trigger();
+        auto* menu = Child<QMenu>(Table(), QStringLiteral("TableRecentMenu"));
+        emit menu->aboutToShow();
+        QAction* third = Child<QAction>(menu, QStringLiteral("nRecent3"));
+        QCOMPARE(third->text(), QStringLiteral("&3 recent-8.tsv (схема 1-1)"));
+        third->trigger();
+        QCOMPARE(window->CurrentScheme(), Scheme::S11);
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("recent-8.tsv — Таблица — схема 1-1"));
+    }
+};
+
+QTEST_MAIN(TableFilesTest)
+#include "test_table_files.moc"
