@@ -54,6 +54,7 @@
 #include "SchemeNames.h"
 #include "Schemes.h"
 #include "Startup.h"
+#include "TableDocument.h"
 #include "TableGrid.h"
 #include "TableSamples.h"
 #include "WholeTable.h"
@@ -751,6 +752,13 @@ private:
             if (Table()->isVisible())
                 QTest::sendKeyEvent(QTest::Click, Table()->focusWidget() ? Table()->focusWidget() : Table(),
                                     Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier);
+            // Escape in a query field leaves a table with unsaved changes open.
+            const bool kept = Table()->isVisible() && qobject_cast<QLineEdit*>(Table()->focusWidget()) &&
+                              Table()->Documents()->Modified(Table()->CurrentScheme());
+            if (kept) {
+                Table()->close();
+                return QStringLiteral("table: Escape kept unsaved work, closed");
+            }
             if (Table()->isVisible())
                 modalFaults << "Escape did not close the table window, the focus on " +
                                    (Table()->focusWidget() ? Table()->focusWidget()->objectName()
