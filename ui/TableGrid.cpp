@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Application.h"
+#include "ClipboardTable.h"
 #include "FieldInput.h"
 #include "FormatSettings.h"
 #include "MainLayout.h"
@@ -404,7 +405,8 @@ void TableGridView::PasteClipboard()
     TableModel* sheet = Sheet();
     if (!sheet) return;
     CommitEdit();
-    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    // A table from a word processor comes from its HTML (ClipboardTable.h).
+    const std::string text = ClipboardTableText().toStdString();
     if (text.empty()) return;
     Block block = IsBlockText(text) ? ParseBlock(text) : Block{{text}};
     const char separator = DecimalSeparator();

@@ -524,6 +524,62 @@ private slots:
         QCOMPARE(window->CurrentScheme(), Scheme::S11);
         QCOMPARE(Table()->windowTitle(), QStringLiteral("recent-8.tsv — Таблица — схема 1-1"));
     }
+    // A table from a word processor or a web page: one cell per line in the
+    // plain text, the table in the HTML beside it; taken from the HTML, in
+    // the grid and in a panel alike.
+    void htmlTablePastes()
+    {
+        const QString s = Sep();
+        // As Writer writes a table: paragraphs in cells, a caption above, a
+        // caption row spanning the table, grouping by a no-break space.
+        const QString html = QStringLiteral(
+            "<html><body><p>Плотность воды</p><table cellpadding=\"4\"><tr><td colspan=\"3\"><p>t, °C</p></td></tr>"
+            "<tr><td><p></p></td><td><p>1</p></td><td><p>2</p></td></tr>"
+            "<tr><td><p>10</p></td><td><p>1\u00A0011%1</p></td><td><p>12%1</p>\n</td></tr>"
+            "<tr><td><p>20</p></td><td><p>21</p></td><td><p>22</p></td></tr></table></body></html>").arg(s + u'5');
+        QMimeData* mime = new QMimeData;
+        mime->setHtml(html);
+        mime->setText(QStringLiteral("t, °C\n\n1\n2\n10\n1 011%1\n12%1\n20\n21\n22\n").arg(s + u'5'));
+        Start(Scheme::S11);
+        QApplication::clipboard()->setMimeData(mime);
+        Table()->Grid()->setFocus();
+        Table()->Grid()->setCurrentIndex(Sheet()->index(0, 0));
+        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        QStringList rows;
+        for (int r = 0; r < 5; ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c) cells << Sheet()->Text(r, c);
+            rows << cells.join(u'|');
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("t, °C|||"), QStringLiteral("|1|2|"),
+                                    QStringLiteral("10|1011%1|12%1|").arg(s + u'5'), QStringLiteral("20|21|22|"),
+                                    QStringLiteral("|||")}));
+
+        // Plain text with TABs wins: a spreadsheet's own copy.
+        auto* both = new QMimeData;
+        both->setHtml(html);
+        both->setText(QStringLiteral("7\t8\n"));
+        QApplication::clipboard()->setMimeData(both);
+        Table()->Grid()->setCurrentIndex(Sheet()->index(6, 0));
+        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        QCOMPARE(Sheet()->Text(6, 1), QStringLiteral("8"));
+
+        // A panel's block paste: the 1-0 panel from its first field.
+        Child<QAction>(window.get(), QStringLiteral("nInter10"))->trigger();
+        auto* panel = new QMimeData;
+        panel->setHtml(QStringLiteral("<table><tr><td>1</td><td>10</td></tr><tr><td>2</td><td>20</td></tr></table>"));
+        panel->setText(QStringLiteral("1\n10\n2\n20\n"));
+        QApplication::clipboard()->setMimeData(panel);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* first = window->Field(Scheme::S10, u"A1_1");
+        first->setFocus();
+        QTest::sendKeyEvent(QTest::Click, first, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        QStringList texts;
+        for (const char* name : {"A1_1", "V1", "A1_2", "V2"})
+            texts << window->Field(Scheme::S10, QString::fromLatin1(name))->text();
+        QCOMPARE(texts, (QStringList{"1", "10", "2", "20"}));
+    }
 };
 
 QTEST_MAIN(TableFilesTest)

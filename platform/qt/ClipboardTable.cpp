@@ -1,0 +1,68 @@
+#include "ClipboardTable.h"
+
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include "SpreadsheetBlock.h"
+#include "TableText.h"
+
+namespace tarnela {
+
+namespace {
+
+QTextTable* FirstTable(QTextFrame* frame)
+{
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) return table;
+        if (QTextTable* inner = FirstTable(child)) return inner;
+    }
+    return nullptr;
+}
+
+QString CellText(const QTextTableCell& cell)
+{
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    // Paragraphs and line breaks within a cell: one line of text.
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u' ').replace(QChar::LineSeparator, u' ');
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.trimmed();
+}
+
+}  // namespace
+
+QString TableTextOf(const QMimeData* mime)
+{
+    if (!mime) return QString();
+    const QString plain = mime->text();
+    if (plain.contains(u'\t') || !mime->hasHtml()) return plain;
+    const QString html = mime->html();
+    if (!html.contains(QLatin1String("<table"), Qt::CaseInsensitive)) return plain;
+    QTextDocument document;
+    document.setHtml(html);
+    QTextTable* table = FirstTable(document.rootFrame());
+    if (!table) return plain;
+    Block block(static_cast<std::size_t>(table->rows()));
+    for (int row = 0; row < table->rows(); ++row)
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            // A spanning cell's text stands in its first row and column only.
+            const bool own = cell.row() == row && cell.column() == column;
+            block[std::size_t(row)].push_back(own ? CellText(cell).toStdString() : std::string());
+        }
+    return QString::fromStdString(WriteTableText(block, TableTextFormat{}));
+}
+
+QString ClipboardTableText(QClipboard::Mode mode)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* mime = clipboard->mimeData(mode);
+    return mime ? TableTextOf(mime) : clipboard->text(mode);
+}
+
+}  // namespace tarnela
