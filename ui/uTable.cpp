@@ -153,6 +153,10 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     // worked calculation, its first line naming the cell picked).
     copyWorked_ = new QAction(QStringLiteral("Копировать расчёт"), this);
     copyWorked_->setObjectName(QStringLiteral("nCopyWorked"));
+    // Ctrl+Shift+C anywhere in the window, as in the main window.
+    copyWorked_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    copyWorked_->setShortcutContext(Qt::WindowShortcut);
+    addAction(copyWorked_);
     connect(copyWorked_, &QAction::triggered, this, [this] {
         Guard([this] {
             if (!State().worked.isEmpty()) QGuiApplication::clipboard()->setText(State().worked);
@@ -166,6 +170,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
             menu->addSeparator();
             copyWorked_->setEnabled(!ui->edV->text().isEmpty() && !State().worked.isEmpty());
             menu->addAction(copyWorked_);
+            // Enabled again for the shortcut, which checks for itself.
+            connect(menu, &QMenu::aboutToHide, copyWorked_, [this] { copyWorked_->setEnabled(true); });
             menu->popup(ui->edV->mapToGlobal(pos));
         });
     });

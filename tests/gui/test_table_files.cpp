@@ -580,6 +580,24 @@ private slots:
             texts << window->Field(Scheme::S10, QString::fromLatin1(name))->text();
         QCOMPARE(texts, (QStringList{"1", "10", "2", "20"}));
     }
+    // Ctrl+Shift+C in the table window copies its worked calculation, from
+    // the grid and from a query field, as the main window's shortcut does.
+    void copyWorkedByShortcut()
+    {
+        Start(Scheme::S11);
+        PasteTable(Sample());
+        Ask(QStringLiteral("2"), QStringLiteral("3"));
+        QCOMPARE(Answer(), QStringLiteral("23"));
+        const QString tip = Table()->Field(u"V")->toolTip();
+        QVERIFY(tip.contains(QStringLiteral("23")));
+        for (QWidget* target : {static_cast<QWidget*>(Table()->Grid()), static_cast<QWidget*>(Table()->Field(u"B"))}) {
+            QApplication::clipboard()->clear();
+            target->setFocus();
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_C, QString(QChar(0x03)),
+                                Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(QApplication::clipboard()->text(), tip + u'\n');
+        }
+    }
 };
 
 QTEST_MAIN(TableFilesTest)
