@@ -13,6 +13,8 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <string>
 
 #include "Application.h"
@@ -207,6 +209,53 @@ bool TableModel::Replace(const Block& block, const QString& what)
         }
     Push(std::move(changes), what);
     return true;
+}
+
+std::vector<TableModel::Change> TableModel::ChangesTo(const std::vector<QString>& next) const
+{
+    std::vector<Change> changes;
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i] != next[i]) changes.push_back({int(i), cells_[i], next[i]});
+    return changes;
+}
+
+bool TableModel::InsertLines(Qt::Orientation lines, int at, int count)
+{
+    const bool rows = lines == Qt::Vertical;
+    const int size = rows ? kRows : kColumns;
+    if (count <= 0 || at < 0 || at >= size) return true;
+    count = std::min(count, size - at);
+    std::vector<QString> next(cells_.size());
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const int line = rows ? r : c;
+            if (line < at) {
+                next[std::size_t(r * kColumns + c)] = Text(r, c);
+            } else if (line + count < size) {
+                next[std::size_t((rows ? r + count : r) * kColumns + (rows ? c : c + count))] = Text(r, c);
+            } else if (!Text(r, c).isEmpty()) {
+                return false;  // would fall off the edge
+            }
+        }
+    Push(ChangesTo(next), rows ? QStringLiteral("вставка строк") : QStringLiteral("вставка столбцов"));
+    return true;
+}
+
+void TableModel::RemoveLines(Qt::Orientation lines, int at, int count)
+{
+    const bool rows = lines == Qt::Vertical;
+    const int size = rows ? kRows : kColumns;
+    if (count <= 0 || at < 0 || at >= size) return;
+    std::vector<QString> next(cells_.size());
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const int line = rows ? r : c;
+            if (line < at)
+                next[std::size_t(r * kColumns + c)] = Text(r, c);
+            else if (line >= at + count)
+                next[std::size_t((rows ? r - count : r) * kColumns + (rows ? c : c - count))] = Text(r, c);
+        }
+    Push(ChangesTo(next), rows ? QStringLiteral("удаление строк") : QStringLiteral("удаление столбцов"));
 }
 
 void TableModel::Clear(const QModelIndexList& cells)
@@ -467,6 +516,52 @@ void TableGridView::ClearSelectedCells()
     if (TableModel* sheet = Sheet()) sheet->Clear(selectionModel()->selectedIndexes());
 }
 
+Qt::Orientation TableGridView::SelectedLines() const
+{
+    const bool columns = selectionModel() && !selectionModel()->selectedColumns().isEmpty() &&
+                         selectionModel()->selectedRows().isEmpty();
+    return columns ? Qt::Horizontal : Qt::Vertical;
+}
+
+namespace {
+// The first line and the number of lines the selection (or the current cell) spans.
+std::pair<int, int> Span(const QItemSelectionModel* selection, QModelIndex current, Qt::Orientation lines)
+{
+    int first = INT_MAX, last = -1;
+    for (const QModelIndex& index : selection->selectedIndexes()) {
+        const int line = lines == Qt::Vertical ? index.row() : index.column();
+        first = std::min(first, line);
+        last = std::max(last, line);
+    }
+    if (last < 0) {
+        if (!current.isValid()) return {0, 0};
+        first = last = lines == Qt::Vertical ? current.row() : current.column();
+    }
+    return {first, last - first + 1};
+}
+}  // namespace
+
+void TableGridView::InsertLines(Qt::Orientation lines)
+{
+    TableModel* sheet = Sheet();
+    if (!sheet) return;
+    CommitEdit();
+    const auto [at, count] = Span(selectionModel(), currentIndex(), lines);
+    if (!sheet->InsertLines(lines, at, count) && message_)
+        message_(lines == Qt::Vertical
+                     ? QStringLiteral("Строки не вставлены: текст в последних строках сетки вышел бы за её край.")
+                     : QStringLiteral("Столбцы не вставлены: текст в последних столбцах сетки вышел бы за её край."));
+}
+
+void TableGridView::RemoveLines(Qt::Orientation lines)
+{
+    TableModel* sheet = Sheet();
+    if (!sheet) return;
+    CommitEdit();
+    const auto [at, count] = Span(selectionModel(), currentIndex(), lines);
+    sheet->RemoveLines(lines, at, count);
+}
+
 void TableGridView::keyPressEvent(QKeyEvent* event)
 {
     bool handled = true;
@@ -485,6 +580,12 @@ void TableGridView::keyPressEvent(QKeyEvent* event)
             sheet->History().undo();
         } else if (event->matches(QKeySequence::Redo)) {
             sheet->History().redo();
+        } else if ((event->modifiers() & Qt::ControlModifier) &&
+                   (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal)) {
+            // Ctrl++ (Ctrl+= where + needs Shift): rows, or the whole columns selected.
+            InsertLines(SelectedLines());
+        } else if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Minus) {
+            RemoveLines(SelectedLines());
         } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
             // X11 gives Delete the text "\x7f": it must not start typing it into the cell.
             ClearSelectedCells();
@@ -537,6 +638,26 @@ void TableGridView::contextMenuEvent(QContextMenuEvent* event)
         !QGuiApplication::clipboard()->text().isEmpty(), [this] { PasteClipboard(); });
     add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any,
         [this] { ClearSelectedCells(); });
+    menu->addSeparator();
+    auto addLines = [&](const char* name, const QString& text, const QKeySequence& key, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [handler] { Guard(handler); });
+    };
+    const bool columns = SelectedLines() == Qt::Horizontal;
+    addLines("insert-rows", QStringLiteral("Вставить строки"),
+             columns ? QKeySequence() : QKeySequence(QStringLiteral("Ctrl++")),
+             [this] { InsertLines(Qt::Vertical); });
+    addLines("remove-rows", QStringLiteral("Удалить строки"),
+             columns ? QKeySequence() : QKeySequence(QStringLiteral("Ctrl+-")),
+             [this] { RemoveLines(Qt::Vertical); });
+    addLines("insert-columns", QStringLiteral("Вставить столбцы"),
+             columns ? QKeySequence(QStringLiteral("Ctrl++")) : QKeySequence(),
+             [this] { InsertLines(Qt::Horizontal); });
+    addLines("remove-columns", QStringLiteral("Удалить столбцы"),
+             columns ? QKeySequence(QStringLiteral("Ctrl+-")) : QKeySequence(),
+             [this] { RemoveLines(Qt::Horizontal); });
     menu->addSeparator();
     add("select-all", QStringLiteral("Выделить всё"), QKeySequence::SelectAll, true, [this] { selectAll(); });
     menu->popup(where);

@@ -598,6 +598,68 @@ private slots:
             QCOMPARE(QApplication::clipboard()->text(), tip + u'\n');
         }
     }
+    // Rows and columns inserted and removed by Ctrl++ and Ctrl+- (whole
+    // columns when whole columns are selected), each one undo step; an
+    // insertion that would push a text off the sheet is refused.
+    void insertAndRemoveLines_data()
+    {
+        QTest::addColumn<bool>("columns");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("after");
+        // The sheet before: rows "a|b|c", "d|e|f", "g|h|i"; selection over rows or columns 2-3.
+        QTest::newRow("insert rows") << false << int(Qt::Key_Plus)
+                                     << QStringList{"a|b|c", "||", "||", "d|e|f", "g|h|i"};
+        QTest::newRow("insert rows, Ctrl+=") << false << int(Qt::Key_Equal)
+                                             << QStringList{"a|b|c", "||", "||", "d|e|f", "g|h|i"};
+        QTest::newRow("remove rows") << false << int(Qt::Key_Minus) << QStringList{"a|b|c", "||", "||", "||", "||"};
+        QTest::newRow("insert columns") << true << int(Qt::Key_Plus)
+                                        << QStringList{"a|||b|c", "d|||e|f", "g|||h|i", "||||", "||||"};
+        QTest::newRow("remove columns") << true << int(Qt::Key_Minus)
+                                        << QStringList{"a||||", "d||||", "g||||", "||||", "||||"};
+    }
+    void insertAndRemoveLines()
+    {
+        QFETCH(bool, columns);
+        QFETCH(int, key);
+        QFETCH(QStringList, after);
+        Start(Scheme::S11);
+        PasteTable(QStringLiteral("a\tb\tc\nd\te\tf\ng\th\ti\n"));
+        auto* grid = Table()->Grid();
+        grid->clearSelection();
+        if (columns) {
+            grid->selectColumn(1);
+            grid->selectionModel()->select(Sheet()->index(0, 2),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        } else {
+            grid->selectionModel()->select(QItemSelection(Sheet()->index(1, 1), Sheet()->index(2, 2)),
+                                           QItemSelectionModel::ClearAndSelect);
+        }
+        auto rows = [&] {
+            QStringList shown;
+            for (int r = 0; r < 5; ++r) {
+                QStringList cells;
+                for (int c = 0; c < 5; ++c) cells << Sheet()->Text(r, c);
+                while (cells.size() > after.value(0).count(u'|') + 1) cells.removeLast();
+                shown << cells.join(u'|');
+            }
+            return shown;
+        };
+        const QStringList before = rows();
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key(key), QString(), Qt::ControlModifier);
+        QCOMPARE(rows(), after);
+        Sheet()->History().undo();
+        QCOMPARE(rows(), before);
+    }
+    void insertRefusedAtTheEdge()
+    {
+        Start(Scheme::S11);
+        Sheet()->Paste(tarnela::TableModel::kRows - 1, 0, {{QStringLiteral("1")}});
+        Table()->Grid()->SelectCell({0, 0});
+        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_Plus, QString(), Qt::ControlModifier);
+        QCOMPARE(Sheet()->Text(tarnela::TableModel::kRows - 1, 0), QStringLiteral("1"));
+        QVERIFY2(Table()->StatusText().startsWith(QStringLiteral("Строки не вставлены")),
+                 qPrintable(Table()->StatusText()));
+    }
 };
 
 QTEST_MAIN(TableFilesTest)
