@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -382,6 +383,7 @@ void TableGridView::setModel(QAbstractItemModel* model)
 {
     if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
+    anchor_ = QPersistentModelIndex();  // of the sheet shown before
     if (model) {
         connect(model, &QAbstractItemModel::dataChanged, this, [this] { UpdateHint(); });
         if (!currentIndex().isValid()) setCurrentIndex(model->index(0, 0));
@@ -446,7 +448,14 @@ void TableGridView::SelectCell(CellRef cell)
     const QModelIndex at = sheet->index(cell.row, cell.column);
     setCurrentIndex(at);
     selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+    anchor_ = at;
     scrollTo(at, QAbstractItemView::EnsureVisible);
+}
+
+void TableGridView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = currentIndex();
 }
 
 void TableGridView::PasteClipboard()
@@ -580,6 +589,41 @@ void TableGridView::keyPressEvent(QKeyEvent* event)
             sheet->History().undo();
         } else if (event->matches(QKeySequence::Redo)) {
             sheet->History().redo();
+        } else if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == Qt::ShiftModifier &&
+                   (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Up ||
+                    event->key() == Qt::Key_Down)) {
+            // Shift+arrows extend the selection from the anchor, whichever way
+            // the current cell was set (the view's own anchor is lost when the
+            // program selects a cell).
+            static constexpr std::pair<int, CursorAction> kMoves[] = {
+                {Qt::Key_Left, MoveLeft}, {Qt::Key_Right, MoveRight}, {Qt::Key_Up, MoveUp}, {Qt::Key_Down, MoveDown}};
+            CursorAction action = MoveLeft;
+            for (const auto& [key, move] : kMoves)
+                if (key == event->key()) action = move;
+            const QModelIndex from = currentIndex().isValid() ? currentIndex() : sheet->index(0, 0);
+            if (!anchor_.isValid() || anchor_.model() != sheet) anchor_ = from;
+            const QModelIndex next = moveCursor(action, event->modifiers());
+            if (next.isValid()) {
+                selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+                selectionModel()->select(QItemSelection(anchor_, next), QItemSelectionModel::ClearAndSelect);
+                scrollTo(next);
+            }
+        } else if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
+            // Ctrl+End goes to the last cell that holds a text, as in
+            // spreadsheets (not the sheet's far corner); with Shift it
+            // extends the selection there.
+            const Block used = sheet->UsedBlock();
+            const QModelIndex target = sheet->index(std::max<int>(int(used.size()) - 1, 0),
+                                                    used.empty() ? 0 : std::max<int>(int(used[0].size()) - 1, 0));
+            const QModelIndex from = currentIndex().isValid() ? currentIndex() : sheet->index(0, 0);
+            if (event->modifiers() & Qt::ShiftModifier) {
+                if (!anchor_.isValid() || anchor_.model() != sheet) anchor_ = from;
+                selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+                selectionModel()->select(QItemSelection(anchor_, target), QItemSelectionModel::ClearAndSelect);
+            } else {
+                SelectCell({target.row(), target.column()});
+            }
+            scrollTo(target);
         } else if ((event->modifiers() & Qt::ControlModifier) &&
                    (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal)) {
             // Ctrl++ (Ctrl+= where + needs Shift): rows, or the whole columns selected.
@@ -593,7 +637,11 @@ void TableGridView::keyPressEvent(QKeyEvent* event)
             handled = false;
         }
     });
-    if (!handled) QTableView::keyPressEvent(event);
+    if (!handled) {
+        QTableView::keyPressEvent(event);
+        // A move without Shift sets where the next Shift+arrow starts.
+        if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = currentIndex();
+    }
 }
 
 void TableGridView::contextMenuEvent(QContextMenuEvent* event)

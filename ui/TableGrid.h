@@ -146,6 +146,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -153,6 +154,9 @@ private:
     void UpdateHint();
 
     QString hint_;
+    // Where Shift with an arrow key extends the selection from: the cell
+    // last moved to without Shift, clicked or selected by the program.
+    QPersistentModelIndex anchor_;
     std::function<void(const QString&)> message_;
 };
 

@@ -660,6 +660,36 @@ private slots:
         QVERIFY2(Table()->StatusText().startsWith(QStringLiteral("Строки не вставлены")),
                  qPrintable(Table()->StatusText()));
     }
+    // Ctrl+End goes to the last cell of the table, Ctrl+Shift+End selects up
+    // to it, Shift+arrows extend a selection.
+    void selectionKeys()
+    {
+        Start(Scheme::S11);
+        PasteTable(Sample());  // 4 rows, 4 columns
+        auto* grid = Table()->Grid();
+        grid->SelectCell({1, 1});
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_End, QString(), Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(grid->currentIndex(), Sheet()->index(3, 3));
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 9);
+        // From a cell the program selected (as after a message naming a
+        // cell), and from one clicked.
+        grid->SelectCell({0, 0});
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_Right, QString(), Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_Down, QString(), Qt::ShiftModifier);
+        QCOMPARE(grid->currentIndex(), Sheet()->index(1, 1));
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 4);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(Sheet()->index(2, 2)).center());
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_Left, QString(), Qt::ShiftModifier);
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 2);
+        grid->SelectCell({0, 0});
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_Right, QString(), Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_Down, QString(), Qt::ShiftModifier);
+        QCOMPARE(grid->currentIndex(), Sheet()->index(1, 1));
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 4);
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_End, QString(), Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex(), Sheet()->index(3, 3));
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
+    }
 };
 
 QTEST_MAIN(TableFilesTest)
