@@ -33,6 +33,7 @@
 
 #include "Application.h"
 #include "BlockPaste.h"
+#include "ClipboardTable.h"
 #include "Centring.h"
 #include "EdgeLine.h"
 #include "Explain.h"
@@ -566,7 +567,7 @@ void TfMain::UpdateCopyWorked()
 void TfMain::nCopyWorkedClick()
 {
     const QString& worked = worked_[IndexOf(CurrentScheme())];
-    if (!worked.isEmpty()) QGuiApplication::clipboard()->setText(worked);
+    if (!worked.isEmpty()) CopyWorkedCalculation(worked);  // text, and a table of the steps as HTML
 }
 
 void TfMain::ReportProblem(QLineEdit* field, InputProblem problem)

@@ -21,6 +21,7 @@
 
 #include "Application.h"
 #include "Centring.h"
+#include "ClipboardTable.h"
 #include "Explain.h"
 #include "FieldAdapter.h"
 #include "FieldInput.h"
@@ -159,7 +160,7 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     addAction(copyWorked_);
     connect(copyWorked_, &QAction::triggered, this, [this] {
         Guard([this] {
-            if (!State().worked.isEmpty()) QGuiApplication::clipboard()->setText(State().worked);
+            if (!State().worked.isEmpty()) CopyWorkedCalculation(State().worked);
         });
     });
     ui->edV->setContextMenuPolicy(Qt::CustomContextMenu);

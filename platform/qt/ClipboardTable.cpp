@@ -1,6 +1,7 @@
 #include "ClipboardTable.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,6 +10,8 @@
 
 #include "SpreadsheetBlock.h"
 #include "TableText.h"
+
+#include <algorithm>
 
 namespace tarnela {
 
@@ -63,6 +66,33 @@ QString ClipboardTableText(QClipboard::Mode mode)
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* mime = clipboard->mimeData(mode);
     return mime ? TableTextOf(mime) : clipboard->text(mode);
+}
+
+QString WorkedCalculationHtml(const QString& worked)
+{
+    QStringList lines = worked.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return QString();
+    QString html = QStringLiteral("<html><body><p>") + lines.takeFirst().toHtmlEscaped() + QStringLiteral("</p>");
+    qsizetype columns = 0;
+    for (const QString& line : lines) columns = std::max(columns, line.split(QStringLiteral(" = ")).size());
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
+    for (const QString& line : lines) {
+        QStringList parts = line.split(QStringLiteral(" = "));
+        // The result in the last column, the steps before it.
+        while (parts.size() < columns) parts.insert(parts.size() - 1, QString());
+        html += QStringLiteral("<tr>");
+        for (const QString& part : parts) html += QStringLiteral("<td>") + part.toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table></body></html>");
+}
+
+void CopyWorkedCalculation(const QString& worked)
+{
+    auto* mime = new QMimeData;
+    mime->setText(worked);
+    mime->setHtml(WorkedCalculationHtml(worked));
+    QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 }  // namespace tarnela

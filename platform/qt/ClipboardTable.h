@@ -17,4 +17,10 @@ namespace tarnela {
 QString TableTextOf(const QMimeData* mime);
 QString ClipboardTableText(QClipboard::Mode mode = QClipboard::Clipboard);
 
+// Puts a worked calculation on the clipboard: its text, and beside it as
+// text/html its first line over a table of the steps (each line's parts
+// between " = " in columns), so that a word processor pastes a table.
+void CopyWorkedCalculation(const QString& worked);
+QString WorkedCalculationHtml(const QString& worked);
+
 }  // namespace tarnela

@@ -17,6 +17,9 @@
 #include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <QtTest>
 
@@ -597,6 +600,26 @@ private slots:
                                 Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(QApplication::clipboard()->text(), tip + u'\n');
         }
+        // Beside the text, the steps as an HTML table, as a word processor
+        // reads it: one row per step, the result in the last column.
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        QVERIFY(mime && mime->hasHtml());
+        QTextDocument document;
+        document.setHtml(mime->html());
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : document.rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(frame))) break;
+        QVERIFY(table);
+        const QStringList lines = tip.split(u'\n');
+        QCOMPARE(table->rows(), lines.size() - 1);
+        QCOMPARE(document.begin().text(), lines.first());
+        for (int row = 0; row < table->rows(); ++row) {
+            const QTextTableCell last = table->cellAt(row, table->columns() - 1);
+            QTextCursor cursor = last.firstCursorPosition();
+            cursor.setPosition(last.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            QVERIFY2(lines[row + 1].endsWith(QStringLiteral("= ") + cursor.selectedText()), qPrintable(lines[row + 1]));
+        }
+        QVERIFY(lines.last().endsWith(QStringLiteral("= 23")));
     }
     // Rows and columns inserted and removed by Ctrl++ and Ctrl+- (whole
     // columns when whole columns are selected), each one undo step; an
