@@ -92,8 +92,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         if (const Mark* mark = MarkAt(index.row(), index.column())) return QColor(mark->colour);
         return {};
     case Qt::ForegroundRole:
-        // Black on every colour, as in the panels' fields.
-        return QColor(mainlayout::kTextColour);
+        // Black on a marked cell's colour, as in the panels' fields; the
+        // desktop's text colour elsewhere.
+        if (MarkAt(index.row(), index.column())) return QColor(mainlayout::kTextColour);
+        return {};
     case kPickedRole: return MarkAt(index.row(), index.column()) != nullptr;
     default: return {};
     }

@@ -112,7 +112,10 @@ QString TfTable::Hint(Scheme scheme)
 
 TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTable>()), owner_(owner)
 {
-    ApplyFormLook(*this);  // the main window's font and colours
+    // The main window's font; the colours are the desktop's, so that the
+    // grid's headers, the buttons and the background read on a dark desktop
+    // too (the coloured fields set their own).
+    setFont(FormLookFont());
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
     // A window of its own beside the main one, not kept above it (the main
