@@ -16,6 +16,9 @@
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
 class QLabel;
 class QPushButton;
@@ -26,6 +29,7 @@ class TfTable;
 
 namespace tarnela {
 class NumericFieldInput;
+class TableDocuments;
 class TableGridView;
 class TableModel;
 class TablePlot;
@@ -53,6 +57,11 @@ public:
     tarnela::TableModel* Sheet(tarnela::Scheme scheme) const;
     // A query field by its operand ("A", "BB"), or the result "V".
     QLineEdit* Field(QStringView operand) const;
+    // The tables as documents: their files, unsaved changes and settings.
+    tarnela::TableDocuments* Documents() const { return documents_; }
+    // Before the program ends: asks about unsaved tables and writes the
+    // settings; false when the user cancels.
+    bool MayQuit();
     // The layout hint of a scheme's empty grid.
     static QString Hint(tarnela::Scheme scheme);
 
@@ -75,8 +84,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class tarnela::TableDocuments;
+
     // What the window keeps of each scheme while another is shown.
     struct SchemeState {
         tarnela::TableModel* sheet = nullptr;
@@ -90,6 +104,7 @@ private:
         QString target;
         int plotAxis = 0;  // the plot's argument when interpolating
         std::shared_ptr<const tarnela::PlotData> plot;  // of the last answer
+        bool answerPending = false;  // restored queries not yet answered
     };
 
     SchemeState& State() { return states_[static_cast<std::size_t>(scheme_)]; }
@@ -128,4 +143,5 @@ private:
     tarnela::TablePlot* plot_ = nullptr;
     QComboBox* plotAxis_ = nullptr;
     QLabel* plotAxisLabel_ = nullptr;
+    tarnela::TableDocuments* documents_ = nullptr;
 };

@@ -266,7 +266,8 @@ private slots:
             for (QAction* a : menu->actions())
                 if (!a->isSeparator()) texts << a->text();
             QCOMPARE(texts, QStringList({"Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
-                                         "Удалить", "Выделить всё"}));
+                                         "Удалить", "Вставить строки", "Удалить строки", "Вставить столбцы",
+                                         "Удалить столбцы", "Выделить всё"}));
             QCOMPARE(menu->font(), Table()->font());
             menu->findChild<QAction*>("edit-paste")->trigger();
             menu->close();
