@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "ClipboardTable.h"
 #include "FormatSettings.h"
 #include "SpreadsheetBlock.h"
 #include "SpreadsheetCell.h"
@@ -131,7 +132,7 @@ bool BlockPasteFilter::eventFilter(QObject* watched, QEvent* event)
 
 bool BlockPasteFilter::PasteFromClipboard(QLineEdit* edit, QClipboard::Mode mode)
 {
-    const QString text = QGuiApplication::clipboard()->text(mode);
+    const QString text = ClipboardTableText(mode);
     const char separator = DecimalSeparator();
     const BlockPasteOutcome outcome = PasteBlock(*edit, panelOf_(edit), text, separator);
     if (outcome.block) {

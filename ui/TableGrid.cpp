@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -13,9 +14,12 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <string>
 
 #include "Application.h"
+#include "ClipboardTable.h"
 #include "FieldInput.h"
 #include "FormatSettings.h"
 #include "MainLayout.h"
@@ -88,8 +92,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         if (const Mark* mark = MarkAt(index.row(), index.column())) return QColor(mark->colour);
         return {};
     case Qt::ForegroundRole:
-        // Black on every colour, as in the panels' fields.
-        return QColor(mainlayout::kTextColour);
+        // Black on a marked cell's colour, as in the panels' fields; the
+        // desktop's text colour elsewhere.
+        if (MarkAt(index.row(), index.column())) return QColor(mainlayout::kTextColour);
+        return {};
     case kPickedRole: return MarkAt(index.row(), index.column()) != nullptr;
     default: return {};
     }
@@ -184,6 +190,75 @@ bool TableModel::Paste(int row, int column, const std::vector<std::vector<QStrin
     }
     Push(std::move(changes), QStringLiteral("вставка"));
     return true;
+}
+
+bool TableModel::Replace(const Block& block, const QString& what)
+{
+    if (block.size() > std::size_t(kRows)) return false;
+    for (const auto& row : block) {
+        std::size_t length = row.size();
+        while (length > 0 && row[length - 1].empty()) --length;
+        if (length > std::size_t(kColumns)) return false;
+    }
+    std::vector<Change> changes;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const std::size_t r = std::size_t(row), c = std::size_t(column);
+            const QString next = r < block.size() && c < block[r].size() ? QString::fromStdString(block[r][c])
+                                                                          : QString();
+            const int cell = row * kColumns + column;
+            if (cells_[static_cast<std::size_t>(cell)] != next)
+                changes.push_back({cell, cells_[static_cast<std::size_t>(cell)], next});
+        }
+    Push(std::move(changes), what);
+    return true;
+}
+
+std::vector<TableModel::Change> TableModel::ChangesTo(const std::vector<QString>& next) const
+{
+    std::vector<Change> changes;
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i] != next[i]) changes.push_back({int(i), cells_[i], next[i]});
+    return changes;
+}
+
+bool TableModel::InsertLines(Qt::Orientation lines, int at, int count)
+{
+    const bool rows = lines == Qt::Vertical;
+    const int size = rows ? kRows : kColumns;
+    if (count <= 0 || at < 0 || at >= size) return true;
+    count = std::min(count, size - at);
+    std::vector<QString> next(cells_.size());
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const int line = rows ? r : c;
+            if (line < at) {
+                next[std::size_t(r * kColumns + c)] = Text(r, c);
+            } else if (line + count < size) {
+                next[std::size_t((rows ? r + count : r) * kColumns + (rows ? c : c + count))] = Text(r, c);
+            } else if (!Text(r, c).isEmpty()) {
+                return false;  // would fall off the edge
+            }
+        }
+    Push(ChangesTo(next), rows ? QStringLiteral("вставка строк") : QStringLiteral("вставка столбцов"));
+    return true;
+}
+
+void TableModel::RemoveLines(Qt::Orientation lines, int at, int count)
+{
+    const bool rows = lines == Qt::Vertical;
+    const int size = rows ? kRows : kColumns;
+    if (count <= 0 || at < 0 || at >= size) return;
+    std::vector<QString> next(cells_.size());
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const int line = rows ? r : c;
+            if (line < at)
+                next[std::size_t(r * kColumns + c)] = Text(r, c);
+            else if (line >= at + count)
+                next[std::size_t((rows ? r - count : r) * kColumns + (rows ? c : c - count))] = Text(r, c);
+        }
+    Push(ChangesTo(next), rows ? QStringLiteral("удаление строк") : QStringLiteral("удаление столбцов"));
 }
 
 void TableModel::Clear(const QModelIndexList& cells)
@@ -310,6 +385,7 @@ void TableGridView::setModel(QAbstractItemModel* model)
 {
     if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
+    anchor_ = QPersistentModelIndex();  // of the sheet shown before
     if (model) {
         connect(model, &QAbstractItemModel::dataChanged, this, [this] { UpdateHint(); });
         if (!currentIndex().isValid()) setCurrentIndex(model->index(0, 0));
@@ -374,7 +450,14 @@ void TableGridView::SelectCell(CellRef cell)
     const QModelIndex at = sheet->index(cell.row, cell.column);
     setCurrentIndex(at);
     selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+    anchor_ = at;
     scrollTo(at, QAbstractItemView::EnsureVisible);
+}
+
+void TableGridView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = currentIndex();
 }
 
 void TableGridView::PasteClipboard()
@@ -382,7 +465,8 @@ void TableGridView::PasteClipboard()
     TableModel* sheet = Sheet();
     if (!sheet) return;
     CommitEdit();
-    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    // A table from a word processor comes from its HTML (ClipboardTable.h).
+    const std::string text = ClipboardTableText().toStdString();
     if (text.empty()) return;
     Block block = IsBlockText(text) ? ParseBlock(text) : Block{{text}};
     const char separator = DecimalSeparator();
@@ -443,6 +527,52 @@ void TableGridView::ClearSelectedCells()
     if (TableModel* sheet = Sheet()) sheet->Clear(selectionModel()->selectedIndexes());
 }
 
+Qt::Orientation TableGridView::SelectedLines() const
+{
+    const bool columns = selectionModel() && !selectionModel()->selectedColumns().isEmpty() &&
+                         selectionModel()->selectedRows().isEmpty();
+    return columns ? Qt::Horizontal : Qt::Vertical;
+}
+
+namespace {
+// The first line and the number of lines the selection (or the current cell) spans.
+std::pair<int, int> Span(const QItemSelectionModel* selection, QModelIndex current, Qt::Orientation lines)
+{
+    int first = INT_MAX, last = -1;
+    for (const QModelIndex& index : selection->selectedIndexes()) {
+        const int line = lines == Qt::Vertical ? index.row() : index.column();
+        first = std::min(first, line);
+        last = std::max(last, line);
+    }
+    if (last < 0) {
+        if (!current.isValid()) return {0, 0};
+        first = last = lines == Qt::Vertical ? current.row() : current.column();
+    }
+    return {first, last - first + 1};
+}
+}  // namespace
+
+void TableGridView::InsertLines(Qt::Orientation lines)
+{
+    TableModel* sheet = Sheet();
+    if (!sheet) return;
+    CommitEdit();
+    const auto [at, count] = Span(selectionModel(), currentIndex(), lines);
+    if (!sheet->InsertLines(lines, at, count) && message_)
+        message_(lines == Qt::Vertical
+                     ? QStringLiteral("Строки не вставлены: текст в последних строках сетки вышел бы за её край.")
+                     : QStringLiteral("Столбцы не вставлены: текст в последних столбцах сетки вышел бы за её край."));
+}
+
+void TableGridView::RemoveLines(Qt::Orientation lines)
+{
+    TableModel* sheet = Sheet();
+    if (!sheet) return;
+    CommitEdit();
+    const auto [at, count] = Span(selectionModel(), currentIndex(), lines);
+    sheet->RemoveLines(lines, at, count);
+}
+
 void TableGridView::keyPressEvent(QKeyEvent* event)
 {
     bool handled = true;
@@ -461,6 +591,47 @@ void TableGridView::keyPressEvent(QKeyEvent* event)
             sheet->History().undo();
         } else if (event->matches(QKeySequence::Redo)) {
             sheet->History().redo();
+        } else if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == Qt::ShiftModifier &&
+                   (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Up ||
+                    event->key() == Qt::Key_Down)) {
+            // Shift+arrows extend the selection from the anchor, whichever way
+            // the current cell was set (the view's own anchor is lost when the
+            // program selects a cell).
+            static constexpr std::pair<int, CursorAction> kMoves[] = {
+                {Qt::Key_Left, MoveLeft}, {Qt::Key_Right, MoveRight}, {Qt::Key_Up, MoveUp}, {Qt::Key_Down, MoveDown}};
+            CursorAction action = MoveLeft;
+            for (const auto& [key, move] : kMoves)
+                if (key == event->key()) action = move;
+            const QModelIndex from = currentIndex().isValid() ? currentIndex() : sheet->index(0, 0);
+            if (!anchor_.isValid() || anchor_.model() != sheet) anchor_ = from;
+            const QModelIndex next = moveCursor(action, event->modifiers());
+            if (next.isValid()) {
+                selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+                selectionModel()->select(QItemSelection(anchor_, next), QItemSelectionModel::ClearAndSelect);
+                scrollTo(next);
+            }
+        } else if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
+            // Ctrl+End goes to the last cell that holds a text, as in
+            // spreadsheets (not the sheet's far corner); with Shift it
+            // extends the selection there.
+            const Block used = sheet->UsedBlock();
+            const QModelIndex target = sheet->index(std::max<int>(int(used.size()) - 1, 0),
+                                                    used.empty() ? 0 : std::max<int>(int(used[0].size()) - 1, 0));
+            const QModelIndex from = currentIndex().isValid() ? currentIndex() : sheet->index(0, 0);
+            if (event->modifiers() & Qt::ShiftModifier) {
+                if (!anchor_.isValid() || anchor_.model() != sheet) anchor_ = from;
+                selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+                selectionModel()->select(QItemSelection(anchor_, target), QItemSelectionModel::ClearAndSelect);
+            } else {
+                SelectCell({target.row(), target.column()});
+            }
+            scrollTo(target);
+        } else if ((event->modifiers() & Qt::ControlModifier) &&
+                   (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal)) {
+            // Ctrl++ (Ctrl+= where + needs Shift): rows, or the whole columns selected.
+            InsertLines(SelectedLines());
+        } else if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Minus) {
+            RemoveLines(SelectedLines());
         } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
             // X11 gives Delete the text "\x7f": it must not start typing it into the cell.
             ClearSelectedCells();
@@ -468,7 +639,11 @@ void TableGridView::keyPressEvent(QKeyEvent* event)
             handled = false;
         }
     });
-    if (!handled) QTableView::keyPressEvent(event);
+    if (!handled) {
+        QTableView::keyPressEvent(event);
+        // A move without Shift sets where the next Shift+arrow starts.
+        if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = currentIndex();
+    }
 }
 
 void TableGridView::contextMenuEvent(QContextMenuEvent* event)
@@ -513,6 +688,26 @@ void TableGridView::contextMenuEvent(QContextMenuEvent* event)
         !QGuiApplication::clipboard()->text().isEmpty(), [this] { PasteClipboard(); });
     add("edit-delete", QStringLiteral("Удалить"), QKeySequence::Delete, any,
         [this] { ClearSelectedCells(); });
+    menu->addSeparator();
+    auto addLines = [&](const char* name, const QString& text, const QKeySequence& key, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [handler] { Guard(handler); });
+    };
+    const bool columns = SelectedLines() == Qt::Horizontal;
+    addLines("insert-rows", QStringLiteral("Вставить строки"),
+             columns ? QKeySequence() : QKeySequence(QStringLiteral("Ctrl++")),
+             [this] { InsertLines(Qt::Vertical); });
+    addLines("remove-rows", QStringLiteral("Удалить строки"),
+             columns ? QKeySequence() : QKeySequence(QStringLiteral("Ctrl+-")),
+             [this] { RemoveLines(Qt::Vertical); });
+    addLines("insert-columns", QStringLiteral("Вставить столбцы"),
+             columns ? QKeySequence(QStringLiteral("Ctrl++")) : QKeySequence(),
+             [this] { InsertLines(Qt::Horizontal); });
+    addLines("remove-columns", QStringLiteral("Удалить столбцы"),
+             columns ? QKeySequence(QStringLiteral("Ctrl+-")) : QKeySequence(),
+             [this] { RemoveLines(Qt::Horizontal); });
     menu->addSeparator();
     add("select-all", QStringLiteral("Выделить всё"), QKeySequence::SelectAll, true, [this] { selectAll(); });
     menu->popup(where);

@@ -51,6 +51,14 @@ public:
     // (row, column), as one undo step. False when it would reach beyond the
     // sheet; nothing changes then.
     bool Paste(int row, int column, const std::vector<std::vector<QString>>& block);
+    // Makes the sheet hold the block from A1 and nothing else, as one undo
+    // step. False when it would reach beyond the sheet; nothing changes then.
+    bool Replace(const Block& block, const QString& what);
+    // Inserts count empty rows (columns) before `at`, or removes count from
+    // `at` on, the rest moving up (left), as one undo step. False when an
+    // insertion would push a text off the sheet's edge; nothing changes then.
+    bool InsertLines(Qt::Orientation lines, int at, int count);
+    void RemoveLines(Qt::Orientation lines, int at, int count);
     // Empties the cells, as one undo step (none when all were empty).
     void Clear(const QModelIndexList& cells);
 
@@ -80,6 +88,8 @@ signals:
 
 private:
     void Push(std::vector<Change> changes, const QString& what);
+    // The changes that make the sheet hold next (all cells).
+    std::vector<Change> ChangesTo(const std::vector<QString>& next) const;
     const Mark* MarkAt(int row, int column) const;
 
     std::vector<QString> cells_;
@@ -120,6 +130,11 @@ public:
     void PasteClipboard();
     void CopySelection() const;
     void ClearSelectedCells();
+    // Inserts or removes the rows the selection spans, or its columns when
+    // whole columns are selected (Ctrl++ and Ctrl+-, as in spreadsheets).
+    void InsertLines(Qt::Orientation lines);
+    void RemoveLines(Qt::Orientation lines);
+    Qt::Orientation SelectedLines() const;
     // Whether a cell's text is being typed.
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // Commits a text being typed into a cell, if any.
@@ -131,6 +146,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -138,6 +154,9 @@ private:
     void UpdateHint();
 
     QString hint_;
+    // Where Shift with an arrow key extends the selection from: the cell
+    // last moved to without Shift, clicked or selected by the program.
+    QPersistentModelIndex anchor_;
     std::function<void(const QString&)> message_;
 };
 

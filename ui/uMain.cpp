@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QFont>
@@ -34,6 +35,7 @@
 #include "Application.h"
 #include "BlockPaste.h"
 #include "Images.h"
+#include "ClipboardTable.h"
 #include "Centring.h"
 #include "EdgeLine.h"
 #include "Explain.h"
@@ -448,7 +450,22 @@ void TfMain::nInter20Click() { ShowScheme(Scheme::S20); }
 void TfMain::nInter21Click() { ShowScheme(Scheme::S21); }
 void TfMain::nInter22Click() { ShowScheme(Scheme::S22); }
 
-void TfMain::nQuitClick() { Application->Terminate(); }
+void TfMain::nQuitClick()
+{
+    // Unsaved tables are asked about, and the tables kept for the next run.
+    if (table_ && !table_->MayQuit()) return;
+    Application->Terminate();
+}
+
+void TfMain::closeEvent(QCloseEvent* event)
+{
+    bool quit = true;
+    Guard([&] { quit = !table_ || table_->MayQuit(); });
+    if (quit)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}
 
 void TfMain::nTableClick()
 {
@@ -546,7 +563,7 @@ void TfMain::UpdateCopyWorked()
 void TfMain::nCopyWorkedClick()
 {
     const QString& worked = worked_[IndexOf(CurrentScheme())];
-    if (!worked.isEmpty()) QGuiApplication::clipboard()->setText(worked);
+    if (!worked.isEmpty()) CopyWorkedCalculation(worked);  // text, and a table of the steps as HTML
 }
 
 void TfMain::ReportProblem(QLineEdit* field, InputProblem problem)

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMenu>
@@ -13,11 +15,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <string_view>
 
 #include "Application.h"
 #include "Centring.h"
+#include "ClipboardTable.h"
 #include "Explain.h"
 #include "FieldAdapter.h"
 #include "FieldInput.h"
@@ -27,6 +31,7 @@
 #include "Functions.h"
 #include "MainLayout.h"
 #include "SysUtils.h"
+#include "TableDocument.h"
 #include "TableGrid.h"
 #include "uMain.h"
 
@@ -107,7 +112,10 @@ QString TfTable::Hint(Scheme scheme)
 
 TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTable>()), owner_(owner)
 {
-    ApplyFormLook(*this);  // the main window's font and colours
+    // The main window's font; the colours are the desktop's, so that the
+    // grid's headers, the buttons and the background read on a dark desktop
+    // too (the coloured fields set their own).
+    setFont(FormLookFont());
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
     // A window of its own beside the main one, not kept above it (the main
@@ -149,9 +157,13 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     // worked calculation, its first line naming the cell picked).
     copyWorked_ = new QAction(QStringLiteral("Копировать расчёт"), this);
     copyWorked_->setObjectName(QStringLiteral("nCopyWorked"));
+    // Ctrl+Shift+C anywhere in the window, as in the main window.
+    copyWorked_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    copyWorked_->setShortcutContext(Qt::WindowShortcut);
+    addAction(copyWorked_);
     connect(copyWorked_, &QAction::triggered, this, [this] {
         Guard([this] {
-            if (!State().worked.isEmpty()) QGuiApplication::clipboard()->setText(State().worked);
+            if (!State().worked.isEmpty()) CopyWorkedCalculation(State().worked);
         });
     });
     ui->edV->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -162,6 +174,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
             menu->addSeparator();
             copyWorked_->setEnabled(!ui->edV->text().isEmpty() && !State().worked.isEmpty());
             menu->addAction(copyWorked_);
+            // Enabled again for the shortcut, which checks for itself.
+            connect(menu, &QMenu::aboutToHide, copyWorked_, [this] { copyWorked_->setEnabled(true); });
             menu->popup(ui->edV->mapToGlobal(pos));
         });
     });
@@ -196,9 +210,20 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
             [this] { Guard([this] { bInterpolateClick(); }); });
     connect(ui->bToPanel, &QPushButton::clicked, this, [this] { Guard([this] { bToPanelClick(); }); });
 
+    // The "Файл" menu and toolbar; the tables of the last run come back
+    // (read here, when the window is first made, not at the program's start).
+    documents_ = new TableDocuments(*this);
+    documents_->AddCommands(*ui->layWindow);
+    connect(documents_, &TableDocuments::titleChanged, this,
+            [this] { setWindowTitle(documents_->Title(scheme_)); });
+    // A file dropped from a file manager opens.
+    setAcceptDrops(true);
+
     // Room for a few columns of a table, within the screen at any scale.
     resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.height() * 30)));
+    SetUpSolve();
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
+    documents_->Restore();
     LoadState();
 }
 
@@ -248,6 +273,33 @@ void TfTable::hideEvent(QHideEvent* event)
     if (!event->spontaneous()) centre_ = true;
 }
 
+bool TfTable::MayQuit() { return documents_->MayQuit(); }
+
+void TfTable::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!TableDocuments::DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfTable::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!TableDocuments::DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfTable::dropEvent(QDropEvent* event)
+{
+    const QString path = TableDocuments::DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drag has ended: the question about unsaved changes
+    // must not hold the file manager's drag.
+    QTimer::singleShot(0, this, [this, path] {
+        Guard([&] {
+            activateWindow();
+            documents_->OpenDropped(path);
+        });
+    });
+}
+
 void TfTable::SaveState()
 {
     SchemeState& state = State();
@@ -255,13 +307,14 @@ void TfTable::SaveState()
     for (std::size_t i = 0; i < queryFields_.size(); ++i) state.queries[i] = queryFields_[i]->text();
     state.result = ui->edV->text();
     state.status = StatusText();
+    state.target = target_->text();
 }
 
 void TfTable::LoadState()
 {
     const SchemeState& state = State();
     const SchemeDef& def = GetScheme(scheme_);
-    setWindowTitle(QStringLiteral("Таблица — схема %1").arg(FromView(def.name)));
+    setWindowTitle(documents_->Title(scheme_));
     ui->tvTable->setModel(state.sheet);
     ui->tvTable->SetHint(Hint(scheme_));
     for (std::size_t i = 0; i < queryFields_.size(); ++i) {
@@ -274,6 +327,15 @@ void TfTable::LoadState()
     ui->edV->setToolTip(Tip(state.worked));
     SetStatusText(state.status);
     ui->bToPanel->setEnabled(!state.picked.empty());
+    LoadSolveState();
+    if (state.answerPending) {
+        // The answer to the queries restored with the table, the note of the
+        // restore kept in front of it.
+        State().answerPending = false;
+        const QString note = state.status;
+        Guard([this] { bInterpolateClick(); });
+        if (!note.isEmpty()) SetStatusText(note + u' ' + StatusText());
+    }
 }
 
 void TfTable::ShowScheme(Scheme scheme)
@@ -306,6 +368,7 @@ void TfTable::Forget()
     ui->edV->setText(QString());
     ui->edV->setToolTip(QString());
     ui->bToPanel->setEnabled(false);
+    ClearPlot();
 }
 
 bool TfTable::eventFilter(QObject* watched, QEvent* event)
@@ -317,9 +380,14 @@ bool TfTable::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         // The key filter would eat Escape as a character: it closes the
-        // window, as from anywhere else in it.
+        // window, as from anywhere else in it, unless the table holds unsaved
+        // work (a slip of the finger must not put it out of sight).
         if (key == Qt::Key_Escape && qobject_cast<QLineEdit*>(watched)) {
-            reject();
+            if (documents_->Modified(scheme_))
+                SetStatusText(QStringLiteral("В таблице есть несохранённые изменения (Ctrl+S — сохранить); "
+                                             "окно закрывается кнопкой заголовка."));
+            else
+                reject();
             return true;
         }
     }
@@ -343,6 +411,7 @@ void TfTable::ReportInCell(CellRef cell, const QString& message)
 
 void TfTable::bInterpolateClick()
 {
+    if (Sought() >= 0) return Solve();
     ui->tvTable->CommitEdit();
     Forget();
     const SchemeDef& def = GetScheme(scheme_);
@@ -395,6 +464,7 @@ void TfTable::bInterpolateClick()
     State().worked = QString::fromStdString(ExplainTableAnswer(scheme_, answer, separator));
     ui->edV->setToolTip(Tip(State().worked));
     SetStatusText(QStringLiteral("Ячейка: %1").arg(QString::fromStdString(answer.pickedCell)));
+    ShowPlot(*table, State().plotAxis, texts);
 }
 
 void TfTable::bToPanelClick()

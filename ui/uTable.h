@@ -15,8 +15,13 @@
 #include "WholeTable.h"
 
 class QAction;
+class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
 class QLabel;
+class QPushButton;
 
 namespace Ui {
 class TfTable;
@@ -24,8 +29,12 @@ class TfTable;
 
 namespace tarnela {
 class NumericFieldInput;
+class TableDocuments;
 class TableGridView;
 class TableModel;
+class TablePlot;
+struct PlotData;
+struct SolveOutcome;
 }  // namespace tarnela
 
 class TfMain;
@@ -48,19 +57,40 @@ public:
     tarnela::TableModel* Sheet(tarnela::Scheme scheme) const;
     // A query field by its operand ("A", "BB"), or the result "V".
     QLineEdit* Field(QStringView operand) const;
+    // The tables as documents: their files, unsaved changes and settings.
+    tarnela::TableDocuments* Documents() const { return documents_; }
+    // Before the program ends: asks about unsaved tables and writes the
+    // settings; false when the user cancels.
+    bool MayQuit();
     // The layout hint of a scheme's empty grid.
     static QString Hint(tarnela::Scheme scheme);
+
+    // Solving for an argument: the choice of the argument sought ("Найти
+    // аргумент"; its first item, interpolation), the target field V, the
+    // field the roots appear in (the result's).
+    QComboBox* SoughtChoice() const { return sought_; }
+    QLineEdit* Target() const { return target_; }
+    QLineEdit* Result() const;
+    // The plot under the grid and the choice of its argument.
+    tarnela::TablePlot* Plot() const { return plot_; }
+    QComboBox* PlotAxisChoice() const { return plotAxis_; }
 
     // Event handlers, run under tarnela::Guard.
     void bInterpolateClick();
     void bToPanelClick();
+    void bFromPanelClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class tarnela::TableDocuments;
+
     // What the window keeps of each scheme while another is shown.
     struct SchemeState {
         tarnela::TableModel* sheet = nullptr;
@@ -70,6 +100,11 @@ private:
         // order; empty when no cell is picked or something changed since.
         std::vector<std::string> picked;
         QString worked;  // the answer's worked calculation ("" without one)
+        int sought = -1;  // the axis solved for; -1: interpolation
+        QString target;
+        int plotAxis = 0;  // the plot's argument when interpolating
+        std::shared_ptr<const tarnela::PlotData> plot;  // of the last answer
+        bool answerPending = false;  // restored queries not yet answered
     };
 
     SchemeState& State() { return states_[static_cast<std::size_t>(scheme_)]; }
@@ -80,6 +115,18 @@ private:
     [[noreturn]] void ReportInField(QLineEdit* field, const QString& message);
     [[noreturn]] void ReportInCell(tarnela::CellRef cell, const QString& message);
 
+    // uTableSolve.cpp
+    void SetUpSolve();
+    void LoadSolveState();  // the mode and the plot's argument of the scheme shown
+    void ModeChanged();
+    int Sought() const;  // the axis solved for, -1 when interpolating
+    void Solve();
+    // The plot for the queries (texts in the reading order, one per axis).
+    // Solving: the outcome, the target's text.
+    void ShowPlot(const tarnela::WholeTable& table, int axis, const std::vector<std::string>& queries,
+                  const tarnela::SolveOutcome* solved = nullptr);
+    void ClearPlot();
+
     std::unique_ptr<Ui::TfTable> ui;
     TfMain* owner_;
     tarnela::NumericFieldInput* fieldInput_ = nullptr;
@@ -89,4 +136,12 @@ private:
     tarnela::Scheme scheme_ = tarnela::Scheme::S22;
     bool centre_ = true;             // at the next show
     QAction* copyWorked_ = nullptr;  // "Копировать расчёт" in the result's menu
+    QComboBox* sought_ = nullptr;
+    QLabel* targetLabel_ = nullptr;
+    QLineEdit* target_ = nullptr;
+    QPushButton* fromPanel_ = nullptr;
+    tarnela::TablePlot* plot_ = nullptr;
+    QComboBox* plotAxis_ = nullptr;
+    QLabel* plotAxisLabel_ = nullptr;
+    tarnela::TableDocuments* documents_ = nullptr;
 };

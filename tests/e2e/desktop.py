@@ -49,7 +49,13 @@ class Desktop:
         # Qt's scale factor: the accessibility bus gives places and sizes in
         # the program's own (unscaled) pixels, the X server in the screen's.
         self.scale = float(program_env.get("QT_SCALE_FACTOR", "1"))
-        self.program = self._start([program], env=program_env)
+        self.program_argv, self.program_env = [program], program_env
+        self.start_program()
+
+    def start_program(self):
+        """Starts the program (again, once the last run has ended) and waits
+        for it on the accessibility bus."""
+        self.program = self._start(self.program_argv, env=self.program_env)
         self.app = wait_until(self._find_app, timeout=15)
         if not self.app:
             raise RuntimeError("the program did not show up on the accessibility bus")

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QComboBox>
 #include <QTableView>
 #include <QLineEdit>
 #include <QPixmap>
@@ -21,6 +24,7 @@
 
 #include "Application.h"
 #include "FormatSettings.h"
+#include "TableDocument.h"
 #include "TableGrid.h"
 #include "TableSamples.h"
 #include "ToolBarStyle.h"
@@ -117,6 +121,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    // The tables of the user's own last run stay out of the pictures.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     tarnela::TApplication application(argv[0]);
     tarnela::UseToolBarStyle();  // the program's own: access keys underlined only while Alt is held
     application.SetTitle(QStringLiteral("Тарнела"));
@@ -261,5 +268,29 @@ int main(int argc, char* argv[])
                 {QStringLiteral("2") + sep + QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("26"),
                  QStringLiteral("7") + sep + QStringLiteral("5")});
     if (!SaveTable(out, "table-2-2.png")) ++failures;
+    // The 1-1 table saved to a file and opened from it: the file named.
+    fMain->nInter11Click();
+    QTemporaryDir files;
+    QDir(files.path()).mkdir(QStringLiteral("Справочник"));
+    const QString file = files.filePath(QStringLiteral("Справочник/вязкость.tsv"));
+    if (!fMain->TableWindow()->Documents()->SaveTo(file) || !fMain->TableWindow()->Documents()->Open(file)) ++failures;
+    fMain->TableWindow()->findChild<QPushButton*>(QStringLiteral("bInterpolate"))->click();
+    if (!SaveTable(out, "table-file.png")) ++failures;
+    // Solving: a property that rises and falls again along A, found at a
+    // level it reaches twice; the plot shows both roots.
+    fMain->nInter11Click();
+    TfTable* t = fMain->TableWindow();
+    t->resize(760, 640);
+    TableSample(guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep,
+                                   [](const std::vector<double>& at) {
+                                       const double v = 1 + 0.03 * at[0] - 0.0003 * at[0] * at[0] + 0.02 * at[1];
+                                       return std::round(v * 1000) / 1000;
+                                   }),
+                {QString(), QStringLiteral("7")});
+    t->SoughtChoice()->setCurrentIndex(1);
+    emit t->SoughtChoice()->activated(1);
+    t->Target()->setText(QStringLiteral("1") + sep + QStringLiteral("7"));
+    t->findChild<QPushButton*>(QStringLiteral("bInterpolate"))->click();
+    if (!SaveTable(out, "table-solve.png")) ++failures;
     return failures == 0 ? 0 : 1;
 }

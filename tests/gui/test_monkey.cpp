@@ -54,6 +54,7 @@
 #include "SchemeNames.h"
 #include "Schemes.h"
 #include "Startup.h"
+#include "TableDocument.h"
 #include "TableGrid.h"
 #include "TableSamples.h"
 #include "WholeTable.h"
@@ -760,6 +761,13 @@ private:
             if (Table()->isVisible())
                 QTest::sendKeyEvent(QTest::Click, Table()->focusWidget() ? Table()->focusWidget() : Table(),
                                     Qt::Key_Escape, QStringLiteral("\x1b"), Qt::NoModifier);
+            // Escape in a query field leaves a table with unsaved changes open.
+            const bool kept = Table()->isVisible() && qobject_cast<QLineEdit*>(Table()->focusWidget()) &&
+                              Table()->Documents()->Modified(Table()->CurrentScheme());
+            if (kept) {
+                Table()->close();
+                return QStringLiteral("table: Escape kept unsaved work, closed");
+            }
             if (Table()->isVisible())
                 modalFaults << "Escape did not close the table window, the focus on " +
                                    (Table()->focusWidget() ? Table()->focusWidget()->objectName()
@@ -1097,7 +1105,9 @@ private:
             return QStringLiteral("the current scheme is not the panel showing");
         if (TfTable* t = Table()) {
             const QString title = "Таблица — схема " + FromView(tarnela::GetScheme(shown.front()).name);
-            if (t->CurrentScheme() != shown.front() || t->windowTitle() != title)
+            // "*" in front while the table holds unsaved changes.
+            if (t->CurrentScheme() != shown.front() || !t->windowTitle().endsWith(title) ||
+                t->windowTitle().size() > title.size() + 1)
                 return "the table window shows " + t->windowTitle() + " beside scheme " + Key(shown.front());
         }
 

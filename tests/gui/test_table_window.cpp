@@ -266,7 +266,8 @@ private slots:
             for (QAction* a : menu->actions())
                 if (!a->isSeparator()) texts << a->text();
             QCOMPARE(texts, QStringList({"Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
-                                         "Удалить", "Выделить всё"}));
+                                         "Удалить", "Вставить строки", "Удалить строки", "Вставить столбцы",
+                                         "Удалить столбцы", "Выделить всё"}));
             QCOMPARE(menu->font(), Table()->font());
             menu->findChild<QAction*>("edit-paste")->trigger();
             menu->close();
@@ -658,13 +659,15 @@ private slots:
         QVERIFY(Button("bToPanel")->isEnabled());
         Grid()->setFocus();
         QStringList order;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 13; ++i) {
             QWidget* focus = QApplication::focusWidget();
             order << Name(focus);
             QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier);
         }
+        // Then the solving's controls and the plot (a combo box is read by
+        // its item: "нет" sought, the plot along AA; V to seek is hidden).
         QCOMPARE(order, QStringList({"Таблица", "AA", "A", "BB", "B", "Интерполировать", "V", "В панель",
-                                     "Таблица"}));
+                                     "нет", "Из панели", "AA", "График", "Таблица"}));
         // Space on the focused "В панель" presses it.
         Button("bToPanel")->setFocus();
         QTest::sendKeyEvent(QTest::Click, Button("bToPanel"), Qt::Key_Space, QStringLiteral(" "),
