@@ -13,6 +13,7 @@
 #include "SolveCommand.h"
 #include "Solve.h"
 #include "SysUtils.h"
+#include "SpacedTable.h"
 #include "TableFile.h"
 #include "WholeTable.h"
 
@@ -64,6 +65,7 @@ struct Command {
     std::optional<char> separator;     // --decimal-separator; else the locale's
     std::optional<char> csvDelimiter;  // --csv=D; else the separator's usual one
     std::optional<std::string> table;  // --table: the file
+    bool spaces = false;               // --spaces: its cells between runs of spaces
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
     bool explain = false;                // --explain
@@ -180,6 +182,11 @@ const Option kOptions[] = {
          if (path.empty()) UsageError("в --table= не указан файл таблицы");
          command.table.emplace(path);
      }},
+    {"--spaces", Takes::Nothing, {}, "ячейки --table разделены пробелами",
+     "в файле --table ячейки разделены пробелами (сколько угодно подряд),\n"
+     "как их расставляет pdftotext -layout; строки не из чисел над таблицей и под\n"
+     "ней (заголовок, колонтитул) пропускаются, среди строк таблицы — ошибка.\n",
+     [](Command& command, std::string_view) { command.spaces = true; }},
     {"--solve", Takes::Value, "АРГУМЕНТ", "найти АРГУМЕНТ, при котором результат равен V",
      "вместо результата — значения АРГУМЕНТА (A, B, AA, BB, какие есть\n"
      "в схеме), при которых результат равен V: задаются операнды схемы без\n"
@@ -528,7 +535,8 @@ int main(int argc, char** argv)
         tableOptions.decimalSeparator = options.decimalSeparator;
         if (IsCsvTableName(*command.table)) tableOptions.csvDelimiter = csvDelimiter;
         std::string message;
-        table = LoadTableFile(*command.table, tableOptions, message);
+        table = command.spaces ? LoadSpacedTableFile(*command.table, *scheme, options.decimalSeparator, message)
+                               : LoadTableFile(*command.table, tableOptions, message);
         if (!table) {
             Complain(message);
             return kExitUsage;

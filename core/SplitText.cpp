@@ -9,6 +9,8 @@
 namespace tarnela {
 namespace {
 
+constexpr int kMaxSplitColumns = 64;
+
 // The length of a space at p (ASCII space or TAB, U+00A0, U+202F in UTF-8), 0 for none.
 std::size_t SpaceAt(std::string_view s, std::size_t p)
 {
@@ -166,6 +168,37 @@ Block SplitCellsAsFieldTexts(const Block& block, char decimalSeparator)
     return cells;
 }
 
+std::optional<WholeTable> ReadSpacedTable(std::string_view text, Scheme scheme, char decimalSeparator,
+                                          std::string& problem)
+{
+    // Where the rows of numbers begin and end, by line.
+    const std::vector<std::string_view> lines = Lines(text);
+    std::vector<bool> numbers(lines.size());
+    std::size_t first = lines.size(), last = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = SplitOnSpaces(lines[i]);
+        numbers[i] = !fields.empty() && std::all_of(fields.begin(), fields.end(), [&](const std::string& f) {
+            return IsNumberCell(f, decimalSeparator);
+        });
+        if (numbers[i]) first = std::min(first, i), last = i;
+    }
+    for (std::size_t i = first; i < last; ++i)
+        if (!numbers[i] && !SplitOnSpaces(lines[i]).empty()) {
+            problem = "в строке " + std::to_string(i + 1) + " текста не только числа: «" + Trimmed(lines[i]) + "»";
+            return std::nullopt;
+        }
+    const SplitResult split = SplitText(text, {SplitMode::Spaces, 2, false}, decimalSeparator);
+    if (!split.problem.empty()) {
+        problem = split.problem;
+        return std::nullopt;
+    }
+    TableProblem tableProblem;
+    std::optional<WholeTable> table =
+        ParseWholeTable(scheme, SplitCellsAsFieldTexts(split.block, decimalSeparator), decimalSeparator, tableProblem);
+    if (!table) problem = tableProblem.message;
+    return table;
+}
+
 std::optional<SplitProposal> ProposeSplit(std::string_view text, Scheme scheme, char decimalSeparator)
 {
     auto reads = [&](const SplitLayout& layout) {
@@ -187,7 +220,9 @@ std::optional<SplitProposal> ProposeSplit(std::string_view text, Scheme scheme, 
         if (!cell.empty() && IsNumberCell(cell, decimalSeparator)) ++numbers;
     }
     auto first = [&](SplitMode mode, bool cornerless) -> std::optional<SplitLayout> {
-        for (int columns = 2; columns <= numbers + 1; ++columns) {
+        // A table on a page has far fewer columns; the bound keeps a long
+        // column of numbers from costing a reading per possible width.
+        for (int columns = 2; columns <= std::min(numbers + 1, kMaxSplitColumns); ++columns) {
             const SplitLayout layout{mode, columns, cornerless};
             if (reads(layout)) return layout;
         }

@@ -17,6 +17,7 @@
 
 #include "Schemes.h"
 #include "SpreadsheetBlock.h"
+#include "WholeTable.h"
 
 namespace tarnela {
 
@@ -59,7 +60,7 @@ bool HasSpacedRows(std::string_view text, char decimalSeparator);
 // The layout under which the text reads as a table of scheme (ParseWholeTable):
 // rows split on spaces when some line holds several numbers; otherwise one
 // cell per line, row by row before column by column, the corner left out
-// before present, the fewest columns first. One cell per line cannot say
+// before present, the fewest columns first (up to 64). One cell per line cannot say
 // whether it went row by row or column by column: a table read the other way
 // is its transpose, as good a table, so the other reading that works comes
 // too and the user is to choose. Nothing when no layout reads.
@@ -68,6 +69,14 @@ struct SplitProposal {
     std::optional<SplitLayout> transposed;
 };
 std::optional<SplitProposal> ProposeSplit(std::string_view text, Scheme scheme, char decimalSeparator);
+
+// A whole table of scheme from text whose cells are separated by runs of
+// spaces (SplitText with SplitMode::Spaces). Lines that are no numbers are
+// taken for a caption only above the table and for a footer only below it: one
+// among the rows would leave a row out unseen, so it is refused, as is any
+// problem of the split or of the table, with the whole message in problem.
+std::optional<WholeTable> ReadSpacedTable(std::string_view text, Scheme scheme, char decimalSeparator,
+                                          std::string& problem);
 
 // The block made field texts, as ParseWholeTable and the grid take it.
 Block SplitCellsAsFieldTexts(const Block& block, char decimalSeparator);

@@ -96,6 +96,34 @@ TEST(SplitText, GluedRowNodesAreAProblemNotAGuess)
     EXPECT_NE(split.problem.find("слиться"), std::string::npos);
 }
 
+// tarnela-calc --spaces: caption and footer pass, a line of words among the
+// rows and glued rows are refused with the reason.
+TEST(SplitText, SpacedTableForTheCalculator)
+{
+    std::string problem;
+    const std::optional<WholeTable> table =
+        ReadSpacedTable(split_samples::kSpacedLayout, Scheme::S11, ',', problem);
+    ASSERT_TRUE(table) << problem;
+    EXPECT_EQ(table->NodeCount(0), 6);
+    EXPECT_EQ(table->NodeCount(1), 6);
+    const int nodes[] = {1, 2};
+    EXPECT_EQ(table->ValueText(nodes), "1000,43");
+
+    struct Case {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"   1  2\n1  10 20\nпродолжение\n2  30 40\n", "в строке 3 текста не только числа: «продолжение»"},
+        {split_samples::kGluedRowNodes, "не столько чисел"},
+        {"   1  2\n1  10 20\n1  30 40\n", "A3"},  // a repeated node: the table's own message
+    };
+    for (const Case& c : cases) {
+        problem.clear();
+        EXPECT_FALSE(ReadSpacedTable(c.text, Scheme::S11, ',', problem)) << c.text;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+}
+
 TEST(SplitText, NumbersAndSpaces)
 {
     struct Case {
