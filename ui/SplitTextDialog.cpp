@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "Application.h"
 #include "TableGrid.h"
 #include "WholeTable.h"
 
@@ -102,12 +103,13 @@ SplitTextDialog::SplitTextDialog(std::string text, Scheme scheme, char decimalSe
     columns_->setValue(start.columns);
     cornerless_->setChecked(start.cornerless);
 
+    // Each change splits the text again, inside Qt's event loop: Guard.
     for (QRadioButton* button : {spaces_, byRows_, byColumns_})
         connect(button, &QRadioButton::toggled, this, [this](bool on) {
-            if (on) Update();
+            if (on) Guard([this] { Update(); });
         });
-    connect(columns_, &QSpinBox::valueChanged, this, [this] { Update(); });
-    connect(cornerless_, &QCheckBox::toggled, this, [this] { Update(); });
+    connect(columns_, &QSpinBox::valueChanged, this, [this] { Guard([this] { Update(); }); });
+    connect(cornerless_, &QCheckBox::toggled, this, [this] { Guard([this] { Update(); }); });
     Update();
     resize(560, 480);
 }
