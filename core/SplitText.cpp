@@ -223,6 +223,9 @@ std::optional<SplitProposal> ProposeSplit(std::string_view text, Scheme scheme, 
         // A table on a page has far fewer columns; the bound keeps a long
         // column of numbers from costing a reading per possible width.
         for (int columns = 2; columns <= std::min(numbers + 1, kMaxSplitColumns); ++columns) {
+            // Cells that do not fill the rows are a problem of the split:
+            // known from the count, without splitting.
+            if ((numbers + (cornerless ? 1 : 0)) % columns != 0) continue;
             const SplitLayout layout{mode, columns, cornerless};
             if (reads(layout)) return layout;
         }

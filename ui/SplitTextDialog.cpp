@@ -29,7 +29,10 @@ bool SplitTextDialog::WantsSplitting(const std::string& text, Scheme scheme, cha
         return HasSpacedRows(rest, decimalSeparator) && !IsNumberCell(rest, decimalSeparator);
     if (HasSpacedRows(rest, decimalSeparator)) return true;
     const SplitResult column = SplitText(rest, {SplitMode::ByRows, 1, false}, decimalSeparator);
-    return !column.dropped.empty() || ProposeSplit(rest, scheme, decimalSeparator).has_value();
+    if (!column.dropped.empty()) return true;
+    // More cells than the grid holds are no table for it: spare the search.
+    if (column.block.size() > std::size_t(TableModel::kRows) * TableModel::kColumns) return false;
+    return ProposeSplit(rest, scheme, decimalSeparator).has_value();
 }
 
 SplitTextDialog::SplitTextDialog(std::string text, Scheme scheme, char decimalSeparator, QWidget* parent)
