@@ -14,6 +14,7 @@
 #include "SolveCommand.h"
 #include "Solve.h"
 #include "SysUtils.h"
+#include "SpacedTable.h"
 #include "TableFile.h"
 #include "WorkbookInput.h"
 #include "WholeTable.h"
@@ -67,6 +68,7 @@ struct Command {
     std::optional<char> csvDelimiter;  // --csv=D; else the separator's usual one
     std::optional<std::string> table;  // --table: the file
     std::string sheet;                 // --sheet: of a workbook; else its first
+    bool spaces = false;               // --spaces: its cells between runs of spaces
     std::optional<std::string_view> scheme;
     std::vector<std::string_view> rest;  // NAME=TEXT, or the batch's source
     bool explain = false;                // --explain
@@ -219,6 +221,11 @@ const Option kOptions[] = {
          if (name.empty()) UsageError("в --sheet= не указано имя листа");
          command.sheet = name;
      }},
+    {"--spaces", Takes::Nothing, {}, "ячейки --table разделены пробелами",
+     "в файле --table ячейки разделены пробелами (сколько угодно подряд),\n"
+     "как их расставляет pdftotext -layout; строки не из чисел над таблицей и под\n"
+     "ней (заголовок, колонтитул) пропускаются, среди строк таблицы — ошибка.\n",
+     [](Command& command, std::string_view) { command.spaces = true; }},
     {"--solve", Takes::Value, "АРГУМЕНТ", "найти АРГУМЕНТ, при котором результат равен V",
      "вместо результата — значения АРГУМЕНТА (A, B, AA, BB, какие есть\n"
      "в схеме), при которых результат равен V: задаются операнды схемы без\n"
@@ -607,7 +614,8 @@ int main(int argc, char** argv)
         tableOptions.sheet = command.sheet;
         if (IsCsvTableName(*command.table)) tableOptions.csvDelimiter = csvDelimiter;
         std::string message;
-        table = LoadTableFile(*command.table, tableOptions, message);
+        table = command.spaces ? LoadSpacedTableFile(*command.table, *scheme, options.decimalSeparator, message)
+                               : LoadTableFile(*command.table, tableOptions, message);
         if (!table) {
             Complain(message);
             return kExitUsage;

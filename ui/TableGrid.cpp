@@ -468,8 +468,11 @@ void TableGridView::PasteClipboard()
     // A table from a word processor comes from its HTML (ClipboardTable.h).
     const std::string text = ClipboardTableText().toStdString();
     if (text.empty()) return;
-    Block block = IsBlockText(text) ? ParseBlock(text) : Block{{text}};
     const char separator = DecimalSeparator();
+    Block block;
+    const SplitOutcome split = splitter_ ? splitter_(text, block) : SplitOutcome::AsItIs;
+    if (split == SplitOutcome::Cancelled) return;
+    if (split == SplitOutcome::AsItIs) block = IsBlockText(text) ? ParseBlock(text) : Block{{text}};
     std::vector<std::vector<QString>> cells(block.size());
     std::size_t widest = 0;
     for (std::size_t r = 0; r < block.size(); ++r) {

@@ -126,6 +126,11 @@ public:
     void SetHint(const QString& hint);
     // Where pastes that do not fit and other messages of the grid go.
     void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
+    // What may split pasted text without TABs into cells (SplitTextDialog.h):
+    // AsItIs leaves the text to the usual reading, Cancelled pastes nothing.
+    enum class SplitOutcome { AsItIs, Cancelled, Split };
+    using Splitter = std::function<SplitOutcome(const std::string& text, Block& cells)>;
+    void SetSplitter(Splitter splitter) { splitter_ = std::move(splitter); }
 
     void PasteClipboard();
     void CopySelection() const;
@@ -158,6 +163,7 @@ private:
     // last moved to without Shift, clicked or selected by the program.
     QPersistentModelIndex anchor_;
     std::function<void(const QString&)> message_;
+    Splitter splitter_;
 };
 
 // The column's letters as a spreadsheet names them: 0 -> "A", 26 -> "AA".

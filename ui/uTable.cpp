@@ -32,6 +32,7 @@
 #include "MainLayout.h"
 #include "SysUtils.h"
 #include "TableDocument.h"
+#include "SplitTextDialog.h"
 #include "TableGrid.h"
 #include "uMain.h"
 
@@ -118,6 +119,15 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     setFont(FormLookFont());
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
+    // Some desktop styles draw a focused button no differently from the
+    // others: a frame in the highlight colour round the button that has the
+    // keyboard's focus, by palette role, so on light and dark desktops alike.
+    // On each button alone: a style sheet on the window would take over the
+    // palettes and fonts of everything in it.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px;"
+            " background-color: palette(button); color: palette(button-text); padding: 3px 8px; }"));
     // A window of its own beside the main one, not kept above it (the main
     // window's panel must be reachable while it is open): minimised and
     // closed on its own, never modal.
@@ -189,6 +199,14 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
         metrics.horizontalAdvance(QStringLiteral("-0,0000000")) + 10);
     ui->tvTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     ui->tvTable->SetMessageSink([this](const QString& message) { SetStatusText(message); });
+    ui->tvTable->SetSplitter([this](const std::string& text, Block& cells) {
+        using Outcome = TableGridView::SplitOutcome;
+        if (!SplitTextDialog::WantsSplitting(text, scheme_, DecimalSeparator())) return Outcome::AsItIs;
+        SplitTextDialog dialog(text, scheme_, DecimalSeparator(), this);
+        if (dialog.exec() != QDialog::Accepted) return Outcome::Cancelled;
+        cells = dialog.Cells();
+        return Outcome::Split;
+    });
 
     for (Scheme scheme : kAllSchemes) {
         auto* sheet = new TableModel(this);
@@ -227,7 +245,14 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     LoadState();
 }
 
-TfTable::~TfTable() = default;
+TfTable::~TfTable()
+{
+    // The sheets go before the documents would as children, and each undo
+    // history says it is clean as it goes: the documents would then ask the
+    // sheets already gone for the title.
+    delete documents_;
+    documents_ = nullptr;
+}
 
 TableGridView* TfTable::Grid() const { return ui->tvTable; }
 TableModel* TfTable::Sheet(Scheme scheme) const { return states_[IndexOf(scheme)].sheet; }

@@ -766,13 +766,38 @@ private slots:
         QTableView* grid = Table()->Grid();
         const double cellContrast = contrast(grid->viewport(), grid->visualRect(Sheet()->index(1, 0)).adjusted(2, 2, -2, -2));
         qInfo("contrast: header %.2f, button %.2f, cell %.2f", headerContrast, buttonContrast, cellContrast);
-        // The style draws header labels in a dimmed grey of its own (not the
-        // palette's text): 4.2:1 at best so far, 1.3:1 with the light window
-        // colours the window had; held here so that it does not fall back.
+        // The style draws header labels in a grey of its own, whatever the
+        // palette or a style sheet's colour says (tried: 4.2:1 at best so far,
+        // 1.3:1 with the light window colours the window had); held here so
+        // that it does not fall back.
         QVERIFY2(headerContrast >= 4.0, qPrintable(QString::number(headerContrast)));
         QVERIFY2(buttonContrast >= 4.5, qPrintable(QString::number(buttonContrast)));
         QVERIFY2(cellContrast >= 4.5, qPrintable(QString::number(cellContrast)));
         QCOMPARE(Table()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+
+        // The button that has the keyboard's focus shows it: a frame that
+        // differs from the unfocused picture all round its edge.
+        Table()->Field(u"B")->setFocus(Qt::OtherFocusReason);
+        QTest::qWait(20);
+        const QImage plain = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        QVERIFY(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        QCOMPARE(focused.size(), plain.size());
+        int edge = 0, changed = 0;
+        for (int x = 0; x < plain.width(); ++x)
+            for (int y : {1, plain.height() - 2}) {
+                ++edge;
+                if (plain.pixel(x, y) != focused.pixel(x, y)) ++changed;
+            }
+        QVERIFY2(changed * 2 > edge, qPrintable(QStringLiteral("%1 of %2").arg(changed).arg(edge)));
+        // Its frame is the highlight colour, which stands out from the window.
+        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+        bool framed = false;
+        for (int x = 0; x < focused.width() && !framed; ++x)
+            for (int y = 0; y < 3 && !framed; ++y) framed = QColor(focused.pixel(x, y)) == highlight;
+        QVERIFY(framed);
     }
 };
 
