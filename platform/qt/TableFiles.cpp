@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "TableText.h"
+#include "TextDecoder.h"
 
 namespace tarnela {
 
@@ -23,6 +24,11 @@ QString Reason(int error, const QFileDevice& file)
 }
 
 bool IsWorkbook(const QByteArray& head) { return head.startsWith("PK\x03\x04"); }
+
+std::string_view View(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 }  // namespace
 
@@ -81,15 +87,21 @@ TableFileContents ReadTableFile(const QString& path, char decimalSeparator)
         contents.error = QStringLiteral("Таблица %1 больше 64 МиБ").arg(Quoted(path));
         return contents;
     }
+    // The workbook reader's zip library would cost the window's start a tenth
+    // more work just by being linked; tarnela-calc reads workbooks.
     if (IsWorkbook(bytes)) {
-        contents.error = QStringLiteral("%1 — книга электронной таблицы, а не текст: сохраните лист как TSV или CSV")
+        contents.error = QStringLiteral("%1 — книга электронной таблицы: сохраните лист как TSV или CSV "
+                                        "или прочитайте её через tarnela-calc --table")
                              .arg(Quoted(path));
         return contents;
     }
+    // Text as the files of tarnela-calc: made UTF-8 whatever it was written in.
+    std::string text;
+    TextDecoder decoder;
+    decoder.Decode(View(bytes), true, text);
     const TableTextFormat format = TableFormatOfName(path.toStdString(), decimalSeparator);
     std::string problem;
-    contents.cells = ReadTableText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                   format, decimalSeparator, problem);
+    contents.cells = ReadTableText(text, format, decimalSeparator, problem);
     if (!contents.cells)
         contents.error = QStringLiteral("Таблица %1: %2").arg(Quoted(path), QString::fromStdString(problem));
     return contents;

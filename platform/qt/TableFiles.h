@@ -28,8 +28,9 @@ struct TableFileContents {
 // Files larger than this are refused, as tarnela-calc refuses them.
 inline constexpr qint64 kMaxTableFileBytes = 64 << 20;
 
-// Reads a table file of any kind the window opens: TSV, or CSV for a name
-// ending in ".csv" (TableFormatOfName). Every way into the window from a file
+// Reads a table file of any kind the window opens: text in UTF-8, UTF-16 or
+// windows-1251 as tarnela-calc reads it; TSV, or CSV for a name ending in
+// ".csv" (TableFormatOfName). Every way into the window from a file
 // (the dialog, recent files, a drop, the restore at start) comes through here.
 TableFileContents ReadTableFile(const QString& path, char decimalSeparator);
 

@@ -219,6 +219,13 @@ private:
             seen.title = box->windowTitle();
             seen.text = box->text();
             seen.icon = box->icon();
+        } else if (dialog->windowTitle() == QStringLiteral("Разделить на ячейки")) {
+            // Text without TABs pasted into the table's grid: the walk declines
+            // the split, so nothing enters the grid.
+            recent.push_back(QStringLiteral("     split preview declined: Escape"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->isVisible());
+            return;
         } else if (dialog != fAbout) {
             modalFaults << "an unexpected modal window " + dialog->objectName();
         }

@@ -257,6 +257,35 @@ private slots:
         Quit();  // nothing unsaved: no question
     }
 
+    // Tables as users' files hold them: text written by LibreOffice in
+    // UTF-8, windows-1251 and UTF-16, with a title row and a corner label; the
+    // window's answer is tarnela-calc's from the same file.
+    void openAsTarnelaCalcReads_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        const QString texts = QStringLiteral(TEXT_FIXTURES "/");
+        if (Sep() != u',') QSKIP("the files are a Russian spreadsheet's");
+        const QString t = QStringLiteral("30"), p = QStringLiteral("0,3");
+        QTest::newRow("TSV, UTF-8") << texts + "table-1-1-utf8.tsv" << t << p;
+        QTest::newRow("CSV, windows-1251") << texts + "table-1-1-cp1251.csv" << t << p;
+        QTest::newRow("CSV, windows-1251, lone CR") << texts + "table-1-1-cp1251-cr.csv" << t << p;
+        QTest::newRow("CSV, UTF-16") << texts + "table-1-1-utf16.csv" << t << p;
+    }
+    void openAsTarnelaCalcReads()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        Start();
+        QVERIFY2(Docs()->Open(file), qPrintable(Table()->StatusText()));
+        Ask(a, b);
+        const QString expected = CalcAnswer(file, a, b);
+        QVERIFY2(!expected.isEmpty() && !expected.contains(u':'), qPrintable(expected));
+        QCOMPARE(Answer(), expected);
+    }
+
     // Files the window does not take: the reason in the status line, the
     // table as it was.
     void openRefused_data()

@@ -193,7 +193,8 @@ private slots:
 
         // One cell, even with grouping spaces, is pasted as it is; so is a
         // spreadsheet's single column, which has no TABs either.
-        QVERIFY(!PasteThrough("1 000,5", [](QDialog*) {}));
+        const QByteArray grouped = (QStringLiteral("1\u00a0000") + Sep() + u'5').toUtf8();
+        QVERIFY(!PasteThrough(grouped.constData(), [](QDialog*) {}));
         QCOMPARE(Sheet()->Text(0, 0), Num("1000,5"));
         QVERIFY(!PasteThrough("7\n8\n9\n", [](QDialog*) {}));
         QCOMPARE(Sheet()->Text(2, 0), QStringLiteral("9"));
