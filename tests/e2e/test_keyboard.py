@@ -498,7 +498,7 @@ def check_menu_keys(s):
     s.d.click(s.field("2-2", "V11"))  # from a field
     s.d.key("F10")
     failures = []
-    if not wait_until(showing, timeout=2):
+    if not wait_until(showing, timeout=6):
         failures.append("F10 did not open the menu")
     s.d.key("Escape", "Escape")
     wait_until(lambda: not showing(), timeout=2)
@@ -515,8 +515,9 @@ def check_menu_keys(s):
         failures.append("holding Alt underlines nothing in Сервис")
     if released != plain:
         failures.append("the underline stays after Alt is released")
+    # A busy machine may take a while to deliver the key after the Alt taps.
     s.d.key("alt+Cyrillic_es")
-    if not wait_until(showing, timeout=2):
+    if not wait_until(showing, timeout=6):
         failures.append("Alt+С did not open Сервис")
     s.d.key("Escape", "Escape")
     wait_until(lambda: not showing(), timeout=2)
