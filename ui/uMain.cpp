@@ -454,7 +454,12 @@ void TfMain::nQuitClick()
 {
     // Unsaved tables are asked about, and the tables kept for the next run.
     if (table_ && !table_->MayQuit()) return;
-    Application->Terminate();
+    // The program's application object; a window shown without it (as the
+    // tests show one) ends its event loop the same way.
+    if (Application)
+        Application->Terminate();
+    else
+        QCoreApplication::quit();
 }
 
 void TfMain::closeEvent(QCloseEvent* event)

@@ -216,7 +216,8 @@ void TfTable::SetUpSolve()
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("splitGrid"));
     splitter->setChildrenCollapsible(false);
-    ui->layWindow->replaceWidget(ui->tvTable, splitter);
+    // The layout hands back the grid's old item: ours to delete.
+    delete ui->layWindow->replaceWidget(ui->tvTable, splitter);
     splitter->addWidget(ui->tvTable);
     splitter->addWidget(plot_);
     splitter->setStretchFactor(0, 3);
