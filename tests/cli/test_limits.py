@@ -311,7 +311,9 @@ class ChangingTable(Fixture):
                                 f.seek(len(text) - 2)
                                 f.write(b"7")
                         os.kill(p.pid, signal.SIGCONT)
-                    out, err = p.communicate(timeout=TIMEOUT)
+                    # Reading 60 MB takes seconds in a sanitized build on a
+                    # busy machine; this bounds the run, it tests no hang.
+                    out, err = p.communicate(timeout=6 * TIMEOUT)
                     if stopped:
                         break
                 self.assertTrue(stopped, "never caught in the middle of the read")
