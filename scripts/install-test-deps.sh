@@ -11,6 +11,8 @@ packages=(
   desktop-file-utils appstream  # the desktop entry and metadata checks
   clang libclang-rt-14-dev  # sanitizer and fuzzing builds
   libreoffice-calc-nogui python3-uno  # the CSV and TSV a real spreadsheet writes, read back by it
+  libreoffice-writer-nogui  # a word processor's tables: its PDF and the HTML it puts on the clipboard
+  mupdf-tools poppler-utils  # mutool draw -F txt, pdftotext: the text PDF viewers give
   gnumeric  # ssconvert: workbooks as a second spreadsheet writes them
   openssh-server openssh-client  # the several-machines recipe, over ssh on 127.0.0.1
 )
