@@ -11,10 +11,12 @@ namespace {
 
 constexpr int kMaxSplitColumns = 64;
 
-// The length of a space at p (ASCII space or TAB, U+00A0, U+202F in UTF-8), 0 for none.
+// The length of a space at p (ASCII space, TAB, a form feed or vertical tab,
+// U+00A0, U+202F in UTF-8), 0 for none. Text extractors end each page with a
+// form feed, on a line of its own or before the next page's first line.
 std::size_t SpaceAt(std::string_view s, std::size_t p)
 {
-    if (s[p] == ' ' || s[p] == '\t') return 1;
+    if (s[p] == ' ' || s[p] == '\t' || s[p] == '\f' || s[p] == '\v') return 1;
     if (s.substr(p, 2) == "\xC2\xA0") return 2;
     if (s.substr(p, 3) == "\xE2\x80\xAF") return 3;
     return 0;
@@ -49,6 +51,10 @@ SplitResult SplitSpaced(std::string_view text, char separator)
 {
     SplitResult result;
     std::vector<int> lineOf;  // the line each row came from, 1-based
+    // The last line dropped above the rows: its number, fields and place in dropped.
+    int droppedLine = 0;
+    std::size_t droppedAt = 0;
+    std::vector<std::string> droppedFields;
     int number = 0;
     for (std::string_view line : Lines(text)) {
         ++number;
@@ -58,6 +64,8 @@ SplitResult SplitSpaced(std::string_view text, char separator)
                                          [&](const std::string& f) { return IsNumberCell(f, separator); });
         if (!numbers) {
             result.dropped.push_back(Trimmed(line));
+            if (result.block.empty())
+                droppedLine = number, droppedAt = result.dropped.size() - 1, droppedFields = std::move(fields);
             continue;
         }
         result.block.push_back(std::move(fields));
@@ -68,8 +76,24 @@ SplitResult SplitSpaced(std::string_view text, char separator)
     // or had two glued, and only the header row's corner is known to be lost.
     std::size_t width = 0;
     for (const auto& row : result.block) width = std::max(width, row.size());
-    if (result.block.size() > 1 && result.block[0].size() + 1 == width)
+    if (result.block.size() > 1 && result.block[0].size() + 1 == width) {
         result.block[0].insert(result.block[0].begin(), std::string());
+    } else if (droppedLine == lineOf[0] - 1 && result.block[0].size() == width) {
+        // The line just above the rows may be the header row with a label in
+        // its corner ("t, °C   0,1   5 …", as a spreadsheet's PDF lays it out):
+        // words, then exactly the numbers a header row lacks.
+        std::size_t label = droppedFields.size();
+        while (label > 0 && IsNumberCell(droppedFields[label - 1], separator)) --label;
+        if (label > 0 && droppedFields.size() - label + 1 == width) {
+            std::string corner;
+            for (std::size_t i = 0; i < label; ++i) corner += (i ? " " : "") + droppedFields[i];
+            std::vector<std::string> header{std::move(corner)};
+            header.insert(header.end(), droppedFields.begin() + std::ptrdiff_t(label), droppedFields.end());
+            result.block.insert(result.block.begin(), std::move(header));
+            lineOf.insert(lineOf.begin(), droppedLine);
+            result.dropped.erase(result.dropped.begin() + std::ptrdiff_t(droppedAt));
+        }
+    }
     std::string shortRows;
     for (std::size_t r = 1; r < result.block.size(); ++r)
         if (result.block[r].size() != width) {
@@ -160,6 +184,24 @@ SplitResult SplitText(std::string_view text, const SplitLayout& layout, char dec
                                             : SplitLines(text, layout, decimalSeparator);
 }
 
+void CheckSpacedHeader(SplitResult& split, Scheme scheme, char decimalSeparator)
+{
+    if (!split.problem.empty() || split.block.size() < 2) return;
+    if (scheme != Scheme::S11 && scheme != Scheme::S21 && scheme != Scheme::S22) return;
+    const std::size_t width = split.block[0].size();
+    // An empty or worded corner is a header row's.
+    if (split.block[0][0].empty() || !IsNumberCell(split.block[0][0], decimalSeparator)) return;
+    if (!std::all_of(split.block.begin(), split.block.end(), [&](const auto& row) { return row.size() == width; }))
+        return;
+    const std::string_view name = GetScheme(scheme).name;
+    split.problem = "Первая строка чисел не короче остальных (" + std::to_string(width) +
+                    "), а таблица схемы " + std::string(name) +
+                    " начинается со строки заголовка с пустым углом: узел каждой строки мог слиться с "
+                    "первым значением, как бывает в PDF из таблицы текстового редактора, или строки "
+                    "заголовка нет. Такой текст не разделить без догадок — скопируйте таблицу из "
+                    "исходного документа.";
+}
+
 Block SplitCellsAsFieldTexts(const Block& block, char decimalSeparator)
 {
     Block cells = block;
@@ -187,7 +229,8 @@ std::optional<WholeTable> ReadSpacedTable(std::string_view text, Scheme scheme, 
             problem = "в строке " + std::to_string(i + 1) + " текста не только числа: «" + Trimmed(lines[i]) + "»";
             return std::nullopt;
         }
-    const SplitResult split = SplitText(text, {SplitMode::Spaces, 2, false}, decimalSeparator);
+    SplitResult split = SplitText(text, {SplitMode::Spaces, 2, false}, decimalSeparator);
+    CheckSpacedHeader(split, scheme, decimalSeparator);
     if (!split.problem.empty()) {
         problem = split.problem;
         return std::nullopt;

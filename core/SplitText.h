@@ -53,6 +53,15 @@ bool IsNumberCell(std::string_view cell, char decimalSeparator);
 // numbers laid out by rows or columns of layout.columns cells.
 SplitResult SplitText(std::string_view text, const SplitLayout& layout, char decimalSeparator);
 
+// A split on spaces checked against scheme: in a table whose first row heads
+// its columns from an empty corner (1-1, 2-1, 2-2), a first row as long as
+// every other cannot be its header row. Either each row's node merged with its
+// first value (a PDF of a word processor's table whose node column is aligned
+// to the right: "20998,21 1000,43 …") or the header row is missing; which one,
+// the text cannot tell, so split.problem says so, unless it already holds a
+// problem.
+void CheckSpacedHeader(SplitResult& split, Scheme scheme, char decimalSeparator);
+
 // Whether some line holds several numbers between spaces: then the text is
 // rows split on spaces rather than one cell per line ("Page 1" is no row).
 bool HasSpacedRows(std::string_view text, char decimalSeparator);

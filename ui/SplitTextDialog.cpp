@@ -134,6 +134,7 @@ void SplitTextDialog::Update()
     columns_->setEnabled(layout.mode != SplitMode::Spaces);
     cornerless_->setEnabled(layout.mode != SplitMode::Spaces);
     split_ = SplitText(text_, layout, separator_);
+    if (layout.mode == SplitMode::Spaces) CheckSpacedHeader(split_, scheme_, separator_);
 
     std::size_t width = 0;
     for (const auto& row : split_.block) width = std::max(width, row.size());

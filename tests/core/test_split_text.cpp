@@ -96,6 +96,65 @@ TEST(SplitText, GluedRowNodesAreAProblemNotAGuess)
     EXPECT_NE(split.problem.find("слиться"), std::string::npos);
 }
 
+// Shapes a text extractor gives of real LibreOffice PDFs: a spreadsheet's
+// header row with its corner label on the line of the column nodes, a page
+// ending in a form feed; a word processor's table whose node column is
+// aligned to the right, every node glued to its first value, so the header
+// row is as long as the rest. The header with its label is kept; the glued
+// rows are told, for a scheme headed by an empty corner only.
+TEST(SplitText, HeaderRowsOfRealLayouts)
+{
+    const char* labelled =
+        "                 Лист1\n"
+        "Плотность воды\n"
+        "t, °C      0,1         5\n"
+        "    0   999,84   1002,34\n"
+        "   20   998,21   1000,43\n"
+        "\n"
+        "                 Page 1\n"
+        "\f";
+    SplitResult split = SplitText(labelled, {SplitMode::Spaces, 2, false}, ',');
+    EXPECT_EQ(split.block, (Block{{"t, °C", "0,1", "5"}, {"0", "999,84", "1002,34"}, {"20", "998,21", "1000,43"}}));
+    EXPECT_EQ(split.dropped, (std::vector<std::string>{"Лист1", "Плотность воды", "Page 1"}));
+    std::string problem;
+    const std::optional<WholeTable> table = ReadSpacedTable(labelled, Scheme::S11, ',', problem);
+    ASSERT_TRUE(table) << problem;
+    EXPECT_EQ(table->CornerLabel(), "t, °C");
+
+    // A label line that is not right above the rows, or whose numbers do not
+    // make up a header row, stays dropped.
+    for (const char* text : {"t, °C  0,1  5\n\n0  1  2\n20  3  4\n", "Таблица 2\n0  1  2\n20  3  4\n"}) {
+        split = SplitText(text, {SplitMode::Spaces, 2, false}, ',');
+        EXPECT_EQ(split.block.size(), 2u) << text;
+        EXPECT_EQ(split.dropped.size(), 1u) << text;
+    }
+
+    const char* glued =
+        "Плотность воды, кг/м³\n"
+        "         0,1        5         10\n"
+        "        0999,84     1002,34   1004,87\n"
+        "       20998,21     1000,43   1002,66\n";
+    struct Case {
+        Scheme scheme;
+        bool told;
+    } cases[] = {{Scheme::S11, true}, {Scheme::S21, true}, {Scheme::S10, false}, {Scheme::S20, false}};
+    for (const Case& c : cases) {
+        split = SplitText(glued, {SplitMode::Spaces, 2, false}, ',');
+        EXPECT_EQ(split.problem, "");
+        CheckSpacedHeader(split, c.scheme, ',');
+        EXPECT_EQ(split.problem.find("мог слиться") != std::string::npos, c.told) << GetScheme(c.scheme).name;
+    }
+    problem.clear();
+    EXPECT_FALSE(ReadSpacedTable(glued, Scheme::S11, ',', problem));
+    EXPECT_NE(problem.find("Первая строка чисел не короче остальных (3)"), std::string::npos) << problem;
+    // A header row without its corner, or with its label, is no such problem.
+    for (const char* text : {split_samples::kSpacedLayout, labelled}) {
+        split = SplitText(text, {SplitMode::Spaces, 2, false}, ',');
+        CheckSpacedHeader(split, Scheme::S11, ',');
+        EXPECT_EQ(split.problem, "");
+    }
+}
+
 // tarnela-calc --spaces: caption and footer pass, a line of words among the
 // rows and glued rows are refused with the reason.
 TEST(SplitText, SpacedTableForTheCalculator)
