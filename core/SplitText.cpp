@@ -84,7 +84,7 @@ SplitResult SplitSpaced(std::string_view text, char separator)
         // words, then exactly the numbers a header row lacks.
         std::size_t label = droppedFields.size();
         while (label > 0 && IsNumberCell(droppedFields[label - 1], separator)) --label;
-        if (label > 0 && droppedFields.size() - label + 1 == width) {
+        if (label > 0 && label < droppedFields.size() && droppedFields.size() - label + 1 == width) {
             std::string corner;
             for (std::size_t i = 0; i < label; ++i) corner += (i ? " " : "") + droppedFields[i];
             std::vector<std::string> header{std::move(corner)};
@@ -186,7 +186,7 @@ SplitResult SplitText(std::string_view text, const SplitLayout& layout, char dec
 
 void CheckSpacedHeader(SplitResult& split, Scheme scheme, char decimalSeparator)
 {
-    if (!split.problem.empty() || split.block.size() < 2) return;
+    if (!split.problem.empty() || split.block.size() < 2 || split.block[0].size() < 2) return;
     if (scheme != Scheme::S11 && scheme != Scheme::S21 && scheme != Scheme::S22) return;
     const std::size_t width = split.block[0].size();
     // An empty or worded corner is a header row's.

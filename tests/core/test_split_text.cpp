@@ -123,7 +123,8 @@ TEST(SplitText, HeaderRowsOfRealLayouts)
 
     // A label line that is not right above the rows, or whose numbers do not
     // make up a header row, stays dropped.
-    for (const char* text : {"t, °C  0,1  5\n\n0  1  2\n20  3  4\n", "Таблица 2\n0  1  2\n20  3  4\n"}) {
+    for (const char* text : {"t, °C  0,1  5\n\n0  1  2\n20  3  4\n", "Таблица 2\n0  1  2\n20  3  4\n",
+                             "Плотность воды\n0\n20\n"}) {
         split = SplitText(text, {SplitMode::Spaces, 2, false}, ',');
         EXPECT_EQ(split.block.size(), 2u) << text;
         EXPECT_EQ(split.dropped.size(), 1u) << text;
