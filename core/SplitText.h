@@ -47,7 +47,9 @@ bool IsNumberCell(std::string_view cell, char decimalSeparator);
 // Splits text by layout. Spaces: each line with fields becomes a row; lines
 // with a field that is no number are dropped (a caption, a footer); a first
 // row one field short of the others is a header row without its corner and
-// gets an empty one; a later row one field short cannot be told apart from a
+// gets an empty one (a line of words and then exactly the numbers of a
+// header row, right above the rows, is the header row with its corner's
+// label, as a spreadsheet's PDF lays it out); a later row one field short cannot be told apart from a
 // row whose node is glued to its first value, so that is a problem. One cell
 // per line: empty lines are skipped, lines that are no number dropped, the
 // numbers laid out by rows or columns of layout.columns cells.
