@@ -64,8 +64,11 @@ SplitResult SplitSpaced(std::string_view text, char separator)
                                          [&](const std::string& f) { return IsNumberCell(f, separator); });
         if (!numbers) {
             result.dropped.push_back(Trimmed(line));
-            if (result.block.empty())
-                droppedLine = number, droppedAt = result.dropped.size() - 1, droppedFields = std::move(fields);
+            if (result.block.empty()) {
+                droppedLine = number;
+                droppedAt = result.dropped.size() - 1;
+                droppedFields = std::move(fields);
+            }
             continue;
         }
         result.block.push_back(std::move(fields));
@@ -191,7 +194,8 @@ void CheckSpacedHeader(SplitResult& split, Scheme scheme, char decimalSeparator)
     const std::size_t width = split.block[0].size();
     // An empty or worded corner is a header row's.
     if (split.block[0][0].empty() || !IsNumberCell(split.block[0][0], decimalSeparator)) return;
-    if (!std::all_of(split.block.begin(), split.block.end(), [&](const auto& row) { return row.size() == width; }))
+    if (!std::all_of(split.block.begin(), split.block.end(),
+                     [&](const auto& row) { return row.size() == width; }))
         return;
     const std::string_view name = GetScheme(scheme).name;
     split.problem = "Первая строка чисел не короче остальных (" + std::to_string(width) +
