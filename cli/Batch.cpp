@@ -263,6 +263,27 @@ BatchResult OutputResult(int error, size_t cutBytes)
 // The option that reads a header whose cells are separated by c.
 std::string DelimiterOption(char c) { return c == '\t' ? "--tsv" : std::string("--csv='") + c + "'"; }
 
+// Whether c, one of the delimiters spreadsheets write, stands in the header
+// and is not the one it was read with.
+bool IsOtherDelimiter(char c, std::string_view header, const Layout& layout)
+{
+    return c != layout.delimiter && header.find(c) != header.npos;
+}
+
+// The header's cells as c separates them, trailing empty ones dropped.
+std::vector<std::string> SplitHeader(std::string_view header, char c)
+{
+    std::vector<std::string> names;
+    for (size_t start = 0;;) {
+        const size_t at = header.find(c, start);
+        names.emplace_back(header.substr(start, at == header.npos ? at : at - start));
+        if (at == header.npos) break;
+        start = at + 1;
+    }
+    while (names.size() > 1 && names.back().empty()) names.pop_back();
+    return names;
+}
+
 // For a header read as one cell: the cell delimiter among those spreadsheets
 // write that reads it as a usable header, or 0. A header of several cells is
 // split right already: a comma in it is a unit's ("A, °C"), no delimiter.
@@ -271,17 +292,9 @@ char OtherDelimiter(std::string_view header, const Layout& layout)
     if (header.ends_with('\n')) header.remove_suffix(1);
     if (header.ends_with('\r')) header.remove_suffix(1);
     for (const char c : {';', ',', '\t'}) {
-        if (c == layout.delimiter || header.find(c) == header.npos) continue;
-        std::vector<std::string> names;
-        for (size_t start = 0;;) {
-            const size_t at = header.find(c, start);
-            names.emplace_back(header.substr(start, at == header.npos ? at : at - start));
-            if (at == header.npos) break;
-            start = at + 1;
-        }
-        while (names.size() > 1 && names.back().empty()) names.pop_back();
+        if (!IsOtherDelimiter(c, header, layout)) continue;
         Layout trial = layout;
-        if (ResolveColumns(names, trial).empty()) return c;
+        if (ResolveColumns(SplitHeader(header, c), trial).empty()) return c;
     }
     return 0;
 }
@@ -291,27 +304,9 @@ char OtherDelimiter(std::string_view header, const Layout& layout)
 // that gives a usable header is named first; otherwise the first one found.
 std::string DelimiterHint(std::string_view header, const Layout& layout)
 {
-    if (header.ends_with('\n')) header.remove_suffix(1);
-    if (header.ends_with('\r')) header.remove_suffix(1);
     char found = OtherDelimiter(header, layout);
-    for (const char c : {';', ',', '\t'}) {
-        if (found) break;
-        if (c == layout.delimiter || header.find(c) == header.npos) continue;
-        std::vector<std::string> names;
-        for (size_t start = 0;;) {
-            const size_t at = header.find(c, start);
-            names.emplace_back(header.substr(start, at == header.npos ? at : at - start));
-            if (at == header.npos) break;
-            start = at + 1;
-        }
-        while (names.size() > 1 && names.back().empty()) names.pop_back();
-        Layout trial = layout;
-        if (ResolveColumns(names, trial).empty()) {
-            found = c;
-            break;
-        }
-        if (!found) found = c;
-    }
+    for (const char c : {';', ',', '\t'})
+        if (!found && IsOtherDelimiter(c, header, layout)) found = c;
     if (!found) return {};
     const std::string shown = found == '\t' ? "TAB" : "«" + std::string(1, found) + "»";
     std::string hint =

@@ -98,31 +98,9 @@ RecordRules BatchRecordRules(const Layout& layout)
     return rules;
 }
 
-void AppendCsvCell(std::string& out, std::string_view text, char delimiter)
-{
-    if (text.find_first_of(std::string_view{"\"\r\n"}) == std::string_view::npos &&
-        text.find(delimiter) == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 void AppendCell(std::string& out, std::string_view text, const Layout& layout)
 {
-    if (layout.options.csv) {
-        AppendCsvCell(out, text, layout.delimiter);
-        return;
-    }
-    if (text.find_first_of(std::string_view{"\t\r\n"}) == std::string_view::npos && !text.starts_with('"'))
-        out += text;
-    else
-        AppendCsvCell(out, text, '\t');
+    AppendTableCell(out, text, {layout.delimiter, layout.options.csv});
 }
 
 RowWriter::RowWriter(const Layout& layout)

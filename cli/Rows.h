@@ -5,6 +5,7 @@
 #include "BatchOptions.h"
 #include "Schemes.h"
 #include "SpreadsheetCell.h"
+#include "TableText.h"
 
 #include <string>
 #include <string_view>
@@ -39,7 +40,10 @@ RecordRules BatchRecordRules(const Layout& layout);
 
 // A cell as written in CSV: in quotes when it holds the delimiter, a quote or a
 // line end.
-void AppendCsvCell(std::string& out, std::string_view text, char delimiter);
+inline void AppendCsvCell(std::string& out, std::string_view text, char delimiter)
+{
+    AppendTableCell(out, text, {delimiter, true});
+}
 
 // A cell echoed in the batch's format: CSV as above; TSV as it is, in quotes
 // only when it holds a TAB or a line end or begins with a quote.

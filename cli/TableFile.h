@@ -20,7 +20,7 @@ struct TableFileOptions {
     char csvDelimiter = ';';  // for a .csv file
     TextEncoding encoding = TextEncoding::Auto;
     bool sayEncoding = false;  // say on stderr when the file is read as windows-1251
-    std::string sheet;        // of a workbook: empty for the first
+    std::string sheet{};      // of a workbook: empty for the first
 };
 
 // The table of the file, or nothing with the whole message (without the

@@ -2,6 +2,7 @@
 
 #include "Output.h"
 #include "SpreadsheetCell.h"
+#include "TableText.h"
 #include "Workbook.h"
 
 #include <cerrno>
@@ -10,24 +11,6 @@
 
 namespace tarnela::cli {
 namespace {
-
-// A cell as the batch's reader takes it back: quoted when it holds what
-// would end it (and, in TSV, when it opens with a quote).
-void AppendCell(std::string& out, std::string_view cell, bool csv, char delimiter)
-{
-    const bool quote = csv ? cell.find_first_of(std::string{delimiter, '"', '\n', '\r'}) != cell.npos
-                           : cell.find_first_of("\t\n\r") != cell.npos || cell.starts_with('"');
-    if (!quote) {
-        out += cell;
-        return;
-    }
-    out += '"';
-    for (const char c : cell) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 // A cell of digits, signs, exponent letters and the decimal separator, as
 // stored numbers come: CellToFieldText would give it back unchanged.
@@ -112,7 +95,7 @@ int WorkbookBatchInput(const std::string& path, const std::string& sheet, const 
         message = "не удаётся прочитать " + Quoted(path) + ": " + ErrnoText(errno);
         return -1;
     }
-    const char delimiter = options.csv ? options.delimiter : '\t';
+    const TableTextFormat format{options.csv ? options.delimiter : '\t', options.csv};
     std::string record;
     bool written = true;
     const std::string problem = ReadWorkbookRows(
@@ -120,8 +103,8 @@ int WorkbookBatchInput(const std::string& path, const std::string& sheet, const 
         [&](std::span<const std::string> cells) {
             record.clear();
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (i > 0) record += delimiter;
-                AppendCell(record, cells[i], options.csv, delimiter);
+                if (i > 0) record += format.delimiter;
+                AppendTableCell(record, cells[i], format);
             }
             record += '\n';
             written = WriteAll(fd, record);

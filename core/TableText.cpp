@@ -15,25 +15,30 @@ TableTextFormat TableFormatOfName(std::string_view name, char decimalSeparator)
     return format;
 }
 
+void AppendTableCell(std::string& out, std::string_view cell, const TableTextFormat& format)
+{
+    const char ends[] = {format.delimiter, '\n', '\r'};
+    const bool quoted = cell.find_first_of(std::string_view(ends, sizeof ends)) != cell.npos ||
+                        (format.csv ? cell.find('"') != cell.npos : cell.starts_with('"'));
+    if (!quoted) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (const char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 std::string WriteTableText(const Block& block, const TableTextFormat& format)
 {
     std::string text;
     for (const auto& row : block) {
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i > 0) text += format.delimiter;
-            const std::string& cell = row[i];
-            const bool quoted = cell.find_first_of(std::string{format.delimiter, '\n', '\r'}) != std::string::npos ||
-                                (format.csv ? cell.find('"') != std::string::npos : cell.starts_with('"'));
-            if (!quoted) {
-                text += cell;
-                continue;
-            }
-            text += '"';
-            for (const char c : cell) {
-                if (c == '"') text += '"';
-                text += c;
-            }
-            text += '"';
+            AppendTableCell(text, row[i], format);
         }
         text += '\n';
     }

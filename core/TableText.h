@@ -19,9 +19,13 @@ struct TableTextFormat {
 // delimiter ';' beside a decimal comma, ',' otherwise), TSV for any other.
 TableTextFormat TableFormatOfName(std::string_view name, char decimalSeparator);
 
-// The rows as lines ending in '\n', cells between delimiters; a cell holding
-// the delimiter, a line end or a quote where a reader would take it for one
-// is quoted as spreadsheets quote it.
+// A cell as the readers take it back: in quotes, as spreadsheets quote, when it
+// holds the delimiter or a line end, or a quote where a reader would take it
+// for one (anywhere in CSV, at the start in TSV).
+void AppendTableCell(std::string& out, std::string_view cell, const TableTextFormat& format);
+
+// The rows as lines ending in '\n', cells between delimiters, each written by
+// AppendTableCell.
 std::string WriteTableText(const Block& block, const TableTextFormat& format);
 
 // The rows of a file's text, each cell made a field text as the spreadsheet

@@ -28,6 +28,8 @@ using namespace tarnela::cli;
 
 constexpr int kNodes = 20;
 constexpr std::size_t kQueries = 4096;
+// The table files: a decimal point, cells of a CSV file separated by ','.
+const TableFileOptions kTableOptions{.scheme = Scheme::S22, .decimalSeparator = '.', .csvDelimiter = ','};
 
 std::string Number(std::mt19937_64& rng, double lo, double hi, int decimals)
 {
@@ -134,7 +136,7 @@ const WholeTable& Table(int kind = 0)
     std::optional<WholeTable>& table = tables[kind];
     if (!table) {
         std::string message;
-        table = LoadTableFile(TablePath(kind), {Scheme::S22, '.', ','}, message);
+        table = LoadTableFile(TablePath(kind), kTableOptions, message);
         if (!table) {
             std::fprintf(stderr, "%s\n", message.c_str());
             std::abort();
@@ -163,7 +165,7 @@ void BM_TableLoadFile(benchmark::State& state)
 {
     for (auto _ : state) {
         std::string message;
-        benchmark::DoNotOptimize(LoadTableFile(TablePath(), {Scheme::S22, '.', ','}, message));
+        benchmark::DoNotOptimize(LoadTableFile(TablePath(), kTableOptions, message));
     }
     state.counters["values"] = Table().Rows() > 0 ? kNodes * kNodes * kNodes * kNodes : 0;
     state.counters["tableMiB"] = static_cast<double>(Table().MemoryBytes()) / (1 << 20);

@@ -9,18 +9,17 @@ Without LibreOffice the test is skipped (exit 77), as test_calc_spreadsheet.py i
 
 Run: test_calc_encodings.py --calc PATH/tarnela-calc
 """
-import argparse
 import csv
 import io
 import os
 import random
-import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_calc_spreadsheet import SKIP, LOCALES, OPERANDS, GROUPED, Calc, make_rows, one_row  # noqa: E402
+from test_calc_spreadsheet import (SKIP, LOCALES, OPERANDS, GROUPED, Calc, calc_and_office, make_rows,  # noqa: E402
+                                   one_row)
 
 ENCODINGS = {"utf-8": (76, "utf-8"), "windows-1251": (34, "cp1251"), "utf-16": (65535, "utf-16")}
 # The header as a person types it: how each operand is written.
@@ -114,17 +113,10 @@ def run(calc, args, stdin=None):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--calc", required=True)
-    calc = os.path.abspath(parser.parse_args().calc)
-    soffice = shutil.which("soffice")
-    if not soffice:
-        print("SKIPPED: LibreOffice Calc (soffice) is not installed; scripts/install-test-deps.sh installs it")
+    paths = calc_and_office()
+    if not paths:
         return SKIP
-    try:
-        import uno  # noqa: F401
-    except ImportError:
-        sys.exit("soffice is installed but not Python's UNO bridge (python3-uno); run with /usr/bin/python3")
+    calc, soffice = paths
 
     rnd = random.Random(26)
     rows = make_rows(rnd)

@@ -158,19 +158,29 @@ class Calc:
             self.process.wait()
 
 
-def main():
+def calc_and_office():
+    """The paths of tarnela-calc (--calc) and of LibreOffice's soffice; None when
+    LibreOffice is not installed and the test is skipped."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--calc", required=True)
     calc = os.path.abspath(parser.parse_args().calc)
     soffice = shutil.which("soffice")
     if not soffice:
         print("SKIPPED: LibreOffice Calc (soffice) is not installed; scripts/install-test-deps.sh installs it")
-        return SKIP
+        return None
     try:
         import uno  # noqa: F401
     except ImportError:
         sys.exit("soffice is installed but not Python's UNO bridge (Debian's python3-uno, "
                  "scripts/install-test-deps.sh installs it); run this with /usr/bin/python3")
+    return calc, soffice
+
+
+def main():
+    paths = calc_and_office()
+    if not paths:
+        return SKIP
+    calc, soffice = paths
 
     rows = make_rows(random.Random(16))
     failures = []

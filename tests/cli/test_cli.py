@@ -1408,11 +1408,19 @@ class Hostile(unittest.TestCase):
                 self.assertFalse(any(c in err for c in "\r\x1b\x7f"), repr(err))
 
 
-if __name__ == "__main__":
+def main():
+    """Runs the tests of the script started (this one or one that imports it)
+    on the tarnela-calc that --calc PATH names, else $TARNELA_CALC, else the
+    one on PATH; the other arguments go to unittest."""
+    global CALC
     args = sys.argv[1:]
     if len(args) >= 2 and args[0] == "--calc":
-        CALC = args[1]
+        CALC = os.path.abspath(args[1]) if os.sep in args[1] else args[1]
         args = args[2:]
     else:
         CALC = os.environ.get("TARNELA_CALC", "tarnela-calc")
-    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
+    unittest.main(module="__main__", argv=[sys.argv[0], *args], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

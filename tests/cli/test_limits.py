@@ -345,10 +345,4 @@ class ChangingTable(Fixture):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if len(args) >= 2 and args[0] == "--calc":
-        test_cli.CALC = os.path.abspath(args[1]) if os.sep in args[1] else args[1]
-        args = args[2:]
-    else:
-        test_cli.CALC = os.environ.get("TARNELA_CALC", "tarnela-calc")
-    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
+    test_cli.main()

@@ -15,16 +15,10 @@ import sys
 import tempfile
 import unittest
 
-CALC = None
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_cli  # noqa: E402
+from test_cli import OPERANDS, RU  # noqa: E402
 
-OPERANDS = {
-    "1-0": "A1_1 A1_2 V1 V2 A".split(),
-    "1-1": "A1 A2 B1 B2 V11 V12 V21 V22 A B".split(),
-    "2-0": "BB1 BB2 B1 B2 V1 V2 V3 V4 BB B".split(),
-    "2-1": "A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 A BB B".split(),
-    "2-2": ("AA1 AA2 A1 A2 BB1 BB2 B1 B2 V11 V12 V13 V14 V21 V22 V23 V24 "
-            "V31 V32 V33 V34 V41 V42 V43 V44 AA A BB B").split(),
-}
 ARGUMENTS = {"1-0": ["A"], "1-1": ["A", "B"], "2-0": ["BB", "B"], "2-1": ["A", "BB", "B"],
              "2-2": ["AA", "A", "BB", "B"]}
 
@@ -39,17 +33,8 @@ CELLS = {
 }
 
 
-def environment(**overrides):
-    env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_NUMERIC", "LANG", "LANGUAGE")}
-    env.update(overrides)
-    return env
-
-
-RU = environment(LC_ALL="ru_RU.UTF-8")
-
-
 def run(args, stdin=None, env=RU):
-    r = subprocess.run([CALC, *args], input=stdin, capture_output=True, env=env)
+    r = subprocess.run([test_cli.CALC, *args], input=stdin, capture_output=True, env=env)
     return r.returncode, r.stdout.decode(), r.stderr.decode()
 
 
@@ -183,10 +168,11 @@ class SolveOne(unittest.TestCase):
         self.assertIn("--solve=АРГУМЕНТ", out)
 
 
-class SolveTable(unittest.TestCase):
+class WithTable(unittest.TestCase):
+    """A 1-1 table file at self.path: A down, B across; along B the row at
+    A = 1 rises and falls."""
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        # 1-1: A down, B across; along B the row at A = 1 rises and falls.
         self.path = os.path.join(self.dir.name, "t.tsv")
         with open(self.path, "w") as f:
             f.write("\t10\t20\t30\t40\n1\t0\t10\t0\t5\n2\t0\t10\t0\t5\n")
@@ -194,6 +180,8 @@ class SolveTable(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
+
+class SolveTable(WithTable):
     def test_every_root_ascending_and_a_shared_node_once(self):
         t = f"--table={self.path}"
         self.assertEqual(run(["1-1", "--solve=B", t, "A=1,5", "V=5"]), (0, "15; 25; 40\n", ""))
@@ -224,16 +212,7 @@ def rows_of(text, delimiter="\t"):
     return list(csv.reader(io.StringIO(text), delimiter=delimiter))
 
 
-class SolveBatch(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.path = os.path.join(self.dir.name, "t.tsv")
-        with open(self.path, "w") as f:
-            f.write("\t10\t20\t30\t40\n1\t0\t10\t0\t5\n2\t0\t10\t0\t5\n")
-
-    def tearDown(self):
-        self.dir.cleanup()
-
+class SolveBatch(WithTable):
     def one_row(self, args):
         """The one-row answer as a batch row's tail: roots, message, operand."""
         code, out, err = run(args)
@@ -294,10 +273,4 @@ class SolveBatch(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if len(args) >= 2 and args[0] == "--calc":
-        CALC = args[1]
-        args = args[2:]
-    else:
-        CALC = os.environ.get("TARNELA_CALC", "tarnela-calc")
-    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
+    test_cli.main()

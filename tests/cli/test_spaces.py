@@ -10,7 +10,8 @@ import sys
 import tempfile
 import unittest
 
-CALC = None
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_cli  # noqa: E402
 
 # Water density, kg/m³: temperature in rows, pressure in columns.
 LAYOUT = (
@@ -42,7 +43,7 @@ class Spaces(unittest.TestCase):
         return f.name
 
     def run_calc(self, *args, stdin=None):
-        return subprocess.run([CALC, "--decimal-separator=,", *args], input=stdin,
+        return subprocess.run([test_cli.CALC, "--decimal-separator=,", *args], input=stdin,
                               capture_output=True, env=env())
 
     def test_answers(self):
@@ -86,10 +87,4 @@ class Spaces(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if len(args) >= 2 and args[0] == "--calc":
-        CALC = args[1]
-        args = args[2:]
-    else:
-        CALC = os.environ.get("TARNELA_CALC", "tarnela-calc")
-    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
+    test_cli.main()

@@ -42,6 +42,38 @@ std::string CsvCell(const std::string& text)
     return out + "\"";
 }
 
+// A 1-1 table with a decimal comma; a CSV file's cells separated by ';'.
+const TableFileOptions kTable11{.scheme = Scheme::S11};
+
+// The table of a file holding text, read as a file of that suffix.
+std::optional<WholeTable> LoadText(const std::string& text, const char* suffix, std::string& message)
+{
+    const std::string path = TempPath(suffix);
+    std::ofstream(path, std::ios::binary) << text;
+    auto table = LoadTableFile(path, kTable11, message);
+    unlink(path.c_str());
+    return table;
+}
+
+// A 1-1 table as TSV: B nodes 0, 1, 2, … across, A nodes 0, 2, 4, … down,
+// each value as cell(rng) gives it.
+template <class Cell>
+std::string TsvTable(int rows, int columns, std::mt19937& rng, Cell cell)
+{
+    std::string tsv;
+    for (int j = 0; j < columns; ++j) tsv += "\t" + std::to_string(j);
+    tsv += '\n';
+    for (int i = 0; i < rows; ++i) {
+        tsv += std::to_string(i * 2);
+        for (int j = 0; j < columns; ++j) {
+            tsv += '\t';
+            tsv += cell(rng);
+        }
+        tsv += '\n';
+    }
+    return tsv;
+}
+
 }  // namespace
 
 TEST(TableFile, ReadInPiecesEqualsTheWholeBlock)
@@ -70,12 +102,8 @@ TEST(TableFile, ReadInPiecesEqualsTheWholeBlock)
         csv += "\r\n";
     }
     ASSERT_GT(csv.size(), 3u << 20);
-    const std::string path = TempPath(".csv");
-    std::ofstream(path, std::ios::binary) << csv;
-
     std::string message;
-    const auto table = LoadTableFile(path, {Scheme::S11, ',', ';'}, message);
-    unlink(path.c_str());
+    const auto table = LoadText(csv, ".csv", message);
     ASSERT_TRUE(table) << message;
     TableProblem problem;
     const auto whole = ParseWholeTable(Scheme::S11, block, ',', problem);
@@ -109,7 +137,7 @@ TEST(TableFile, RefusalsNameTheCell)
         const std::string path = TempPath(c.suffix);
         std::ofstream(path, std::ios::binary) << c.text;
         std::string message;
-        EXPECT_FALSE(LoadTableFile(path, {Scheme::S10, ',', ';'}, message));
+        EXPECT_FALSE(LoadTableFile(path, TableFileOptions{.scheme = Scheme::S10}, message));
         unlink(path.c_str());
         EXPECT_EQ(message, "таблица «" + path + "»: " + c.message);
     }
@@ -122,7 +150,7 @@ TEST(TableFile, RefusalsNameTheCell)
 TEST(TableFile, EncodingsGiveTheSameTable)
 {
     std::string message;
-    const auto reference = LoadTableFile(TEXT_FIXTURES "/table-1-1-utf8.tsv", {Scheme::S11, ',', ';'}, message);
+    const auto reference = LoadTableFile(TEXT_FIXTURES "/table-1-1-utf8.tsv", kTable11, message);
     ASSERT_TRUE(reference) << message;
     EXPECT_EQ(reference->Title(), "Таблица 5. Плотность, кг/куб. м");
     EXPECT_EQ(reference->AxisLabel(true), "t, °C");
@@ -131,8 +159,7 @@ TEST(TableFile, EncodingsGiveTheSameTable)
     ASSERT_EQ(reference->NodeCount(1), 3);
     for (const char* name : {"table-1-1-cp1251.csv", "table-1-1-utf16.csv", "table-1-1-cp1251-cr.csv"}) {
         SCOPED_TRACE(name);
-        const auto table =
-            LoadTableFile(std::string(TEXT_FIXTURES "/") + name, {Scheme::S11, ',', ';'}, message);
+        const auto table = LoadTableFile(std::string(TEXT_FIXTURES "/") + name, kTable11, message);
         ASSERT_TRUE(table) << message;
         EXPECT_EQ(table->Title(), reference->Title());
         EXPECT_EQ(table->CornerLabel(), reference->CornerLabel());
@@ -151,7 +178,7 @@ TEST(TableFile, EncodingsGiveTheSameTable)
     // Forced as UTF-8, the windows-1251 file has U+FFFD where its bytes are
     // no UTF-8 (a value grouped by \xA0 then gets the usual message when
     // picked): never bytes that are not UTF-8.
-    TableFileOptions forced{Scheme::S11, ',', ';'};
+    TableFileOptions forced = kTable11;
     forced.encoding = TextEncoding::Utf8;
     const auto wrong = LoadTableFile(TEXT_FIXTURES "/table-1-1-cp1251.csv", forced, message);
     ASSERT_TRUE(wrong) << message;
@@ -174,30 +201,15 @@ TEST(TableFile, KeptOrNotTheValuesGiveTheExactAnswers)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
         std::mt19937 rng(11);
-        std::string tsv;
-        for (int j = 0; j < c.columns; ++j) tsv += "\t" + std::to_string(j);
-        tsv += '\n';
-        for (int i = 0; i < c.rows; ++i) {
-            tsv += std::to_string(i * 2);
-            for (int j = 0; j < c.columns; ++j) {
-                const int kind = std::uniform_int_distribution<int>(0, 999)(rng);
-                tsv += '\t';
-                if (kind == 0)
-                    tsv += 'x';  // no number
-                else if (kind == 1)
-                    tsv += "9e39";  // beyond single precision
-                else if (kind == 2)
-                    tsv += "-0";
-                else
-                    tsv += static_cast<char>('0' + kind % 10);
-            }
-            tsv += '\n';
-        }
-        const std::string path = TempPath(".tsv");
-        std::ofstream(path, std::ios::binary) << tsv;
+        const std::string tsv = TsvTable(c.rows, c.columns, rng, [](std::mt19937& r) -> std::string {
+            const int kind = std::uniform_int_distribution<int>(0, 999)(r);
+            if (kind == 0) return "x";     // no number
+            if (kind == 1) return "9e39";  // beyond single precision
+            if (kind == 2) return "-0";
+            return std::string(1, static_cast<char>('0' + kind % 10));
+        });
         std::string message;
-        const auto table = LoadTableFile(path, {Scheme::S11, ',', ';'}, message);
-        unlink(path.c_str());
+        const auto table = LoadText(tsv, ".tsv", message);
         ASSERT_TRUE(table) << message;
         EXPECT_EQ(table->ValueReads().empty(), !c.kept);
         EXPECT_LE(table->MemoryBytes(), 2 * tsv.size() + (4u << 20));
@@ -247,22 +259,11 @@ TEST(TableFile, SolveWithTheValuesKeptOrNot)
     for (const auto& [rows, columns, kept] : {std::tuple(200, 300, true), std::tuple(2200, 3000, false)}) {
         SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
         std::mt19937 rng(5);
-        std::string tsv;
-        for (int j = 0; j < columns; ++j) tsv += "\t" + std::to_string(j);
-        tsv += '\n';
-        for (int i = 0; i < rows; ++i) {
-            tsv += std::to_string(i * 2);
-            for (int j = 0; j < columns; ++j) {
-                tsv += '\t';
-                tsv += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(rng));
-            }
-            tsv += '\n';
-        }
-        const std::string path = TempPath(".tsv");
-        std::ofstream(path, std::ios::binary) << tsv;
+        const std::string tsv = TsvTable(rows, columns, rng, [](std::mt19937& r) {
+            return static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(r));
+        });
         std::string message;
-        const auto table = LoadTableFile(path, {Scheme::S11, ',', ';'}, message);
-        unlink(path.c_str());
+        const auto table = LoadText(tsv, ".tsv", message);
         ASSERT_TRUE(table) << message;
         EXPECT_EQ(table->ValueReads().empty(), !kept);
         int roots = 0;

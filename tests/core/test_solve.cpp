@@ -595,10 +595,9 @@ TEST(Solve, ScreenedTableSolveEqualsTheExhaustiveOne)
         for (int trial = 0; trial < 40; ++trial) {
             Model m = RandomModel(scheme, rng);
             std::uniform_int_distribution<std::size_t> anyValue(0, m.values.size() - 1);
-            const int kind = trial % 4;
-            if (kind == 1) m.values[anyValue(rng)] = "";
-            if (kind == 2) m.values[anyValue(rng)] = "3E38";
-            if (kind == 3) m.values[anyValue(rng)] = "x";
+            // Three trials in four with one value empty, too large or no number.
+            static const std::string faults[] = {"", "", "3E38", "x"};
+            if (const int kind = trial % 4) m.values[anyValue(rng)] = faults[kind];
             const WholeTable table = m.Parse();
             for (int axis = 0; axis < m.Axes(); ++axis) {
                 std::vector<std::string> queries(static_cast<std::size_t>(m.Axes()));

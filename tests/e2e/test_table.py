@@ -6,45 +6,11 @@ results read back over the accessibility bus and held against tarnela-calc.
 
 Run inside an X display and a D-Bus session (run_e2e.sh provides both).
 """
-import os
 import random
-import subprocess
 import sys
-import tempfile
 
-from desktop import Desktop, Atspi, run, run_checks, settle, wait_until
-
-SEP = ","  # the Russian locale's decimal separator
-NODES = 5  # per axis
-
-
-def num(value):
-    return f"{value:.6g}".replace(".", SEP)
-
-
-def make_table(rng):
-    """A 2-2 table of NODES nodes per axis as a spreadsheet copies it, and its
-    nodes (AA, A, BB, B) and values by node indexes."""
-    def axis(start, step):
-        nodes = [start]
-        for _ in range(NODES - 1):
-            nodes.append(round(nodes[-1] + step * rng.uniform(0.5, 1.5), 2))
-        return nodes if rng.random() < 0.5 else nodes[::-1]
-    aa, a, bb, b = axis(1, 1), axis(0, 25), axis(10, 10), axis(0.1, 0.1)
-    values = {}
-    rows = [["", ""] + sum([[num(x)] + [""] * (NODES - 1) for x in bb], []),
-            ["", ""] + [num(x) for x in b] * NODES]
-    for i, x_aa in enumerate(aa):
-        for j, x_a in enumerate(a):
-            row = [num(x_aa) if j == 0 else "", num(x_a)]
-            for k in range(NODES):
-                for m in range(NODES):
-                    v = round(rng.uniform(0.5, 2.5), 3)
-                    values[(i, j, k, m)] = v
-                    row.append(num(v))
-            rows.append(row)
-    text = "".join("\t".join(r) + "\n" for r in rows)
-    return text, (aa, a, bb, b), values
+from desktop import run, settle, wait_until
+from table_window import NODES, QUERIES, main, make_table, num, table_file, walk
 
 
 def bracket(nodes, q):
@@ -54,71 +20,6 @@ def bracket(nodes, q):
         if lo <= q <= hi:
             return i, i + 1
     raise ValueError(q)
-
-
-def walk(root):
-    """The accessibility tree under root without the cells of a grid: a grid
-    of 200 x 200 cells would take minutes over the bus."""
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        if node is None:
-            continue
-        yield node
-        if node.get_role_name() == "table":
-            continue
-        for i in range(node.get_child_count() - 1, -1, -1):
-            stack.append(node.get_child_at_index(i))
-
-
-def find(root, role, name):
-    return next((n for n in walk(root) if n.get_role_name() == role and n.get_name() == name), None)
-
-
-class Session:
-    def __init__(self, program, calc):
-        self.d = Desktop(program)
-        self.calc = calc
-        self.main_button = self.d.find("push button", "Интерполировать")
-
-    def main_id(self):
-        return [w for w in self.d.x_windows() if w[1] == "Тарнела"][0][0]
-
-    def open_table(self):
-        run("xdotool", "windowactivate", "--sync", self.main_id())
-        settle(0.2)
-        self.d.key("ctrl+t")
-        title = "Таблица — схема 2-2"
-        if not wait_until(lambda: any(w[1] == title for w in self.d.x_windows()), timeout=5):
-            raise AssertionError(f"no window {title!r} after Ctrl+T: {self.d.x_windows()}")
-        self.window = wait_until(lambda: find(self.d.app, "dialog", title) or find(self.d.app, "frame", title),
-                                 timeout=5)
-        assert self.window is not None, "the table window is not on the accessibility bus"
-        self.grid = find(self.window, "table", "Таблица")
-        assert self.grid is not None, "no grid named Таблица"
-        self.fields = {}
-        for node in walk(self.window):
-            if node.get_role_name() == "text":
-                self.fields[node.get_name()] = node
-        for name in ("AA", "A", "BB", "B", "V"):
-            assert name in self.fields, f"no field {name} in the table window: {sorted(self.fields)}"
-        self.button = find(self.window, "push button", "Интерполировать")
-        self.to_panel = find(self.window, "push button", "В панель")
-        assert self.button and self.to_panel, "buttons missing"
-        return title
-
-    def status(self):
-        for node in walk(self.window):
-            if node.get_role_name() == "label" and node.get_name():
-                text = node.get_name()
-                if text.startswith("Ячейка") or text.endswith("."):
-                    return text
-        return ""
-
-    def cell(self, row, column):
-        cell = self.grid.get_accessible_at(row, column) if hasattr(self.grid, "get_accessible_at") \
-            else Atspi.Table.get_accessible_at(self.grid, row, column)
-        return cell.get_name() if cell is not None else None
 
 
 def check_open_centred(s):
@@ -136,17 +37,8 @@ def check_open_centred(s):
 def check_whole_table(s):
     rng = random.Random(18)
     text, (aa, a, bb, b), values = make_table(rng)
-    with tempfile.NamedTemporaryFile("w", suffix=".tsv", delete=False, encoding="utf-8") as f:
-        f.write(text)
-        path = f.name
-    try:
-        # The clipboard holds the table as a spreadsheet puts it there.
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), check=True)
-        s.d.click(s.grid)
-        s.d.key("ctrl+Home", "ctrl+v")
-        rows = text.count("\n")
-        if not wait_until(lambda: s.cell(rows - 1, 2 + NODES * NODES - 1) not in (None, ""), timeout=5):
-            raise AssertionError("the pasted table did not reach the grid's last cell")
+    with table_file(text) as path:
+        rows = s.paste_table(text)
         first_rows = text.split("\n")
         for r in (0, 1, 2, rows - 1):
             expected = first_rows[r].split("\t")
@@ -160,17 +52,13 @@ def check_whole_table(s):
                 i = rng.randrange(NODES - 1)
                 lo, hi = sorted((nodes[i], nodes[i + 1]))
                 qs.append(round(lo + (hi - lo) * rng.uniform(0.1, 0.9), 3))
-            for name, q in zip(("AA", "A", "BB", "B"), qs):
+            for name, q in zip(QUERIES, qs):
                 node = s.fields[name]
-                s.d.click(node)
-                s.d.key("End", "shift+Home", "Delete")
-                s.d.type(num(q))
+                s.retype(node, num(q))
                 if not wait_until(lambda: s.d.text(node) == num(q), timeout=3):
                     raise AssertionError(f"{name}: typed {num(q)!r}, the field shows {s.d.text(node)!r}")
             s.d.key("Return")  # Enter in a query field presses
-            expected = subprocess.run(
-                [s.calc, "2-2", f"--table={path}"] + [f"{n}={num(q)}" for n, q in zip(("AA", "A", "BB", "B"), qs)],
-                capture_output=True, text=True, env=dict(os.environ, LC_ALL="ru_RU.UTF-8"), check=True).stdout.strip()
+            expected = s.calc_answer(path, qs)
             assert expected, "tarnela-calc gave nothing"
             if not wait_until(lambda: s.d.text(s.fields["V"]) == expected, timeout=3):
                 raise AssertionError(f"queries {qs}: the window shows {s.d.text(s.fields['V'])!r}, "
@@ -208,18 +96,10 @@ def check_whole_table(s):
         result = s.d.text(s.fields["V"])
         if not wait_until(lambda: s.d.text(main_v) == result, timeout=3):
             raise AssertionError(f"the panel gives {s.d.text(main_v)!r}, the table window {result!r}")
-    finally:
-        os.unlink(path)
 
 
 CHECKS = [check_open_centred, check_whole_table]
 
 
-def main():
-    program, calc = sys.argv[1], sys.argv[2]
-    s = Session(program, calc)
-    return run_checks(CHECKS, s)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CHECKS))

@@ -13,27 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-from desktop import run, run_checks, settle, wait_until
-from test_table import NODES, Session, find, make_table, num, walk
-
-TITLE = "Таблица — схема 2-2"
-
-
-def window_titles(s):
-    return [w[1] for w in s.d.x_windows()]
-
-
-def reopen(s, title):
-    """Ctrl+T in the main window; the table window found by its title."""
-    run("xdotool", "windowactivate", "--sync", s.main_id())
-    settle(0.2)
-    s.d.key("ctrl+t")
-    if not wait_until(lambda: title in window_titles(s), timeout=5):
-        raise AssertionError(f"no window {title!r} after Ctrl+T: {window_titles(s)}")
-    s.window = wait_until(lambda: find(s.d.app, "dialog", title) or find(s.d.app, "frame", title), timeout=5)
-    assert s.window is not None, "the table window is not on the accessibility bus"
-    s.grid = find(s.window, "table", "Таблица")
-    s.fields = {n.get_name(): n for n in walk(s.window) if n.get_role_name() == "text"}
+from desktop import run, settle, wait_until
+from table_window import QUERIES, TITLE, main, make_table, num
 
 
 def check_saved_and_restored(s):
@@ -42,19 +23,12 @@ def check_saved_and_restored(s):
     folder = tempfile.mkdtemp()
     path = os.path.join(folder, "steam-1.tsv")
     s.open_table()
-    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), check=True)
-    s.d.click(s.grid)
-    s.d.key("ctrl+Home", "ctrl+v")
-    rows = text.count("\n")
-    if not wait_until(lambda: s.cell(rows - 1, 2 + NODES * NODES - 1) not in (None, ""), timeout=5):
-        raise AssertionError("the pasted table did not reach the grid's last cell")
-    if not wait_until(lambda: "*" + TITLE in window_titles(s), timeout=3):
-        raise AssertionError(f"a pasted table is not marked unsaved: {window_titles(s)}")
+    rows = s.paste_table(text)
+    if not wait_until(lambda: "*" + TITLE in s.window_titles(), timeout=3):
+        raise AssertionError(f"a pasted table is not marked unsaved: {s.window_titles()}")
     qs = [round((x[1] + x[2]) / 2, 3) for x in (aa, a, bb, b)]
-    for name, q in zip(("AA", "A", "BB", "B"), qs):
-        s.d.click(s.fields[name])
-        s.d.key("End", "shift+Home", "Delete")
-        s.d.type(num(q))
+    for name, q in zip(QUERIES, qs):
+        s.retype(s.fields[name], num(q))
     s.d.key("Return")
     if not wait_until(lambda: s.d.text(s.fields["V"]), timeout=3):
         raise AssertionError(f"no answer; status {s.status()!r}")
@@ -63,18 +37,16 @@ def check_saved_and_restored(s):
     # Ctrl+S: the dialog's file name field has the focus; the path typed there.
     s.d.click(s.grid)
     s.d.key("ctrl+s")
-    if not wait_until(lambda: "Сохранить таблицу" in window_titles(s), timeout=5):
-        raise AssertionError(f"no save dialog after Ctrl+S: {window_titles(s)}")
+    if not wait_until(lambda: "Сохранить таблицу" in s.window_titles(), timeout=5):
+        raise AssertionError(f"no save dialog after Ctrl+S: {s.window_titles()}")
     settle(0.5)
     s.d.key("ctrl+a")
     s.d.type(path)
     s.d.key("Return")
     saved = "steam-1.tsv — " + TITLE
-    if not wait_until(lambda: saved in window_titles(s), timeout=5):
-        raise AssertionError(f"no window {saved!r} after saving: {window_titles(s)}")
-    expected = subprocess.run(
-        [s.calc, "2-2", f"--table={path}"] + [f"{n}={num(q)}" for n, q in zip(("AA", "A", "BB", "B"), qs)],
-        capture_output=True, text=True, env=dict(os.environ, LC_ALL="ru_RU.UTF-8"), check=True).stdout.strip()
+    if not wait_until(lambda: saved in s.window_titles(), timeout=5):
+        raise AssertionError(f"no window {saved!r} after saving: {s.window_titles()}")
+    expected = s.calc_answer(path, qs)
     assert expected == answer, f"tarnela-calc reads the saved file to {expected!r}, the window showed {answer!r}"
 
     # "Сервис → Выход" from the main window's menu (F10 opens its first menu).
@@ -86,19 +58,19 @@ def check_saved_and_restored(s):
     try:
         code = s.d.program.wait(10)
     except subprocess.TimeoutExpired:
-        raise AssertionError(f"the program did not end through Сервис → Выход: {window_titles(s)}") from None
+        raise AssertionError(f"the program did not end through Сервис → Выход: {s.window_titles()}") from None
     assert code == 0, f"the program ended with status {code}"
 
     # The next run: the main window as ever, the table back with its answer.
     s.d.start_program()
     wait_until(lambda: any(w[1] == "Тарнела" for w in s.d.x_windows()), timeout=10)
-    reopen(s, saved)
+    s.show_table(saved)
     first = text.split("\n")
     for r in (0, 1, rows - 1):
         want = first[r].split("\t")
         got = [s.cell(r, c) for c in range(len(want))]
         assert got == want, f"row {r + 1} after the restart: {got} != {want}"
-    for name, q in zip(("AA", "A", "BB", "B"), qs):
+    for name, q in zip(QUERIES, qs):
         assert s.d.text(s.fields[name]) == num(q), f"{name}: {s.d.text(s.fields[name])!r} after the restart"
     if not wait_until(lambda: s.d.text(s.fields["V"]) == answer, timeout=3):
         raise AssertionError(f"the answer after the restart is {s.d.text(s.fields['V'])!r}, was {answer!r}")
@@ -107,11 +79,5 @@ def check_saved_and_restored(s):
 CHECKS = [check_saved_and_restored]
 
 
-def main():
-    program, calc = sys.argv[1], sys.argv[2]
-    s = Session(program, calc)
-    return run_checks(CHECKS, s)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CHECKS))

@@ -13,26 +13,17 @@ import random
 import struct
 import subprocess
 import sys
-import tempfile
 
-from desktop import Atspi, run_checks, settle, wait_until
-from test_table import NODES, Session, find, make_table, num, walk
+from desktop import Atspi, settle, wait_until
+from table_window import find, main, make_table, num, table_file, walk
 
 
 def check_solve_and_plot(s):
     s.open_table()
     rng = random.Random(30)
     text, (aa, a, bb, b), values = make_table(rng)
-    with tempfile.NamedTemporaryFile("w", suffix=".tsv", delete=False, encoding="utf-8") as f:
-        f.write(text)
-        path = f.name
-    try:
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), check=True)
-        s.d.click(s.grid)
-        s.d.key("ctrl+Home", "ctrl+v")
-        rows = text.count("\n")
-        if not wait_until(lambda: s.cell(rows - 1, 2 + NODES * NODES - 1) not in (None, ""), timeout=5):
-            raise AssertionError("the pasted table did not reach the grid's last cell")
+    with table_file(text) as path:
+        s.paste_table(text)
 
         # B sought: the last item of the list, chosen from the keyboard.
         # Over AT-SPI a combo box is named by its current item; its label,
@@ -56,13 +47,9 @@ def check_solve_and_plot(s):
                    "BB": num(bb[0] + (bb[1] - bb[0]) * 0.5)}
         fields = {n.get_name(): n for n in walk(s.window) if n.get_role_name() == "text"}
         for name, q in queries.items():
-            s.d.click(fields[name])
-            s.d.key("End", "shift+Home", "Delete")
-            s.d.type(q)
+            s.retype(fields[name], q)
         v = num(1.5)
-        s.d.click(target)
-        s.d.key("End", "shift+Home", "Delete")
-        s.d.type(v)
+        s.retype(target, v)
         if not wait_until(lambda: s.d.text(target) == v, timeout=3):
             raise AssertionError(f"V: typed {v!r}, the field shows {s.d.text(target)!r}")
         s.d.key("Return")  # Enter in the field solves
@@ -100,18 +87,10 @@ def check_solve_and_plot(s):
         assert data, "no image/png on the clipboard after Ctrl+C on the plot"
         width, height = struct.unpack(">II", data[16:24])
         assert width >= w and height >= h, f"the image is {width}x{height}, the plot {w}x{h}"
-    finally:
-        os.unlink(path)
 
 
 CHECKS = [check_solve_and_plot]
 
 
-def main():
-    program, calc = sys.argv[1], sys.argv[2]
-    s = Session(program, calc)
-    return run_checks(CHECKS, s)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CHECKS))

@@ -20,37 +20,19 @@
 #include <random>
 #include <set>
 
-#include "FormatSettings.h"
 #include "Functions.h"
-#include "GuiTestSupport.h"
 #include "MainLayout.h"
-#include "MainWindowFixture.h"
-#include "Schemes.h"
 #include "Solve.h"
-#include "TableGrid.h"
 #include "TablePlot.h"
 #include "TableSamples.h"
+#include "TableWindowFixture.h"
 #include "WholeTable.h"
-#include "uMain.h"
-#include "uTable.h"
 
 using namespace guitest;
 using tarnela::Scheme;
 namespace ml = tarnela::mainlayout;
 
-Q_DECLARE_METATYPE(Scheme)
-
 namespace {
-
-QChar Sep() { return QChar::fromLatin1(tarnela::DecimalSeparator()); }
-
-QStringList QueriesOf(Scheme scheme)
-{
-    QStringList names;
-    for (const char* q : {"AA", "A", "BB", "B"})
-        if (tarnela::OperandIndex(tarnela::GetScheme(scheme), q) >= 0) names << QLatin1String(q);
-    return names;
-}
 
 // Not monotonic along any argument: a row may cross a level more than once.
 double Wavy(const std::vector<double>& x)
@@ -76,34 +58,15 @@ double Contrast(QRgb a, QRgb b)
 
 }  // namespace
 
-class TableSolveTest : public QObject {
+class TableSolveTest : public TableWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfMain> window;
-
-    TfTable* Table() const { return window->TableWindow(); }
-    tarnela::TableGridView* Grid() const { return Table()->Grid(); }
-    tarnela::TableModel* Sheet() const { return Grid()->Sheet(); }
-    QPushButton* Button(const char* name) const { return Child<QPushButton>(Table(), QLatin1String(name)); }
-
-    void SelectScheme(Scheme s)
-    {
-        static const char* const actions[] = {"nInter10", "nInter11", "nInter20", "nInter21", "nInter22"};
-        Child<QAction>(window.get(), QLatin1String(actions[static_cast<int>(s)]))->trigger();
-    }
     void OpenTable(Scheme scheme)
     {
         SelectScheme(scheme);
         window->nTableClick();
         QVERIFY(QTest::qWaitForWindowExposed(Table()));
-    }
-    void PasteAt(int row, int column, const QString& text)
-    {
-        QApplication::clipboard()->setText(text);
-        Grid()->setFocus();
-        Grid()->setCurrentIndex(Sheet()->index(row, column));
-        QTest::sendKeyEvent(QTest::Click, Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
     }
     void TypeInto(QLineEdit* e, const QString& text)
     {
@@ -122,14 +85,6 @@ private:
         emit box->activated(index);
     }
     void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
-    std::set<std::pair<int, int>> Marked() const
-    {
-        std::set<std::pair<int, int>> cells;
-        for (int r = 0; r < 60; ++r)
-            for (int c = 0; c < 60; ++c)
-                if (Sheet()->index(r, c).data(tarnela::TableModel::kPickedRole).toBool()) cells.insert({r, c});
-        return cells;
-    }
     tarnela::WholeTable Parsed() const
     {
         tarnela::TableProblem problem;
@@ -140,18 +95,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QuietOffscreenPlatform();
-        qRegisterMetaType<Scheme>();
-    }
-    void init()
-    {
-        QVERIFY(OpenMainWindow(window));
-        QApplication::clipboard()->clear();
-    }
-    void cleanup() { CloseMainWindow(window); }
-
     // Every scheme and every argument: the roots the window shows are the
     // core's, each root's cell is marked, and the plot's line runs through
     // what the window itself interpolates at each node.

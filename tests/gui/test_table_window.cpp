@@ -19,23 +19,15 @@
 #include <memory>
 #include <set>
 
-#include "FormatSettings.h"
-#include "GuiTestSupport.h"
 #include "MainLayout.h"
-#include "MainWindowFixture.h"
-#include "Schemes.h"
-#include "TableGrid.h"
 #include "TableSamples.h"
+#include "TableWindowFixture.h"
 #include "WholeTable.h"
-#include "uMain.h"
-#include "uTable.h"
 
 using namespace guitest;
 using tarnela::CellRef;
 using tarnela::Scheme;
 namespace ml = tarnela::mainlayout;
-
-Q_DECLARE_METATYPE(Scheme)
 
 namespace {
 
@@ -45,48 +37,18 @@ QString Name(const QObject* object)
     return a ? a->text(QAccessible::Name) : QString();
 }
 
-QChar Sep() { return QChar::fromLatin1(tarnela::DecimalSeparator()); }
-
-// The query operands each scheme shows, in the order of the fields.
-QStringList QueriesOf(Scheme scheme)
-{
-    QStringList names;
-    for (const char* q : {"AA", "A", "BB", "B"})
-        if (tarnela::OperandIndex(tarnela::GetScheme(scheme), q) >= 0) names << QLatin1String(q);
-    return names;
-}
-
 }  // namespace
 
-class TableWindowTest : public QObject {
+class TableWindowTest : public TableWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfMain> window;
-
-    TfTable* Table() const { return window->TableWindow(); }
-    tarnela::TableGridView* Grid() const { return Table()->Grid(); }
-    tarnela::TableModel* Sheet() const { return Grid()->Sheet(); }
     QString Cell(int row, int column) const { return Sheet()->Text(row, column); }
-    QPushButton* Button(const char* name) const { return Child<QPushButton>(Table(), QLatin1String(name)); }
 
-    void SelectScheme(Scheme s)
-    {
-        static const char* const actions[] = {"nInter10", "nInter11", "nInter20", "nInter21", "nInter22"};
-        Child<QAction>(window.get(), QLatin1String(actions[static_cast<int>(s)]))->trigger();
-    }
     void OpenTable()
     {
         window->nTableClick();
         QVERIFY(QTest::qWaitForWindowExposed(Table()));
-    }
-    // Pastes text at a cell of the grid with Ctrl+V as the X server sends it.
-    void PasteAt(int row, int column, const QString& text)
-    {
-        QApplication::clipboard()->setText(text);
-        Grid()->setFocus();
-        Grid()->setCurrentIndex(Sheet()->index(row, column));
-        QTest::sendKeyEvent(QTest::Click, Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
     }
     void SetQueries(const QStringList& texts)
     {
@@ -104,29 +66,8 @@ private:
         for (QChar c : keys) Type(QApplication::focusWidget(), QString(c));
     }
     void Press() { QTest::mouseClick(Button("bInterpolate"), Qt::LeftButton); }
-    std::set<std::pair<int, int>> Marked() const
-    {
-        std::set<std::pair<int, int>> cells;
-        for (int r = 0; r < 60; ++r)
-            for (int c = 0; c < 60; ++c)
-                if (Sheet()->index(r, c).data(tarnela::TableModel::kPickedRole).toBool())
-                    cells.insert({r, c});
-        return cells;
-    }
 
 private slots:
-    void initTestCase()
-    {
-        QuietOffscreenPlatform();
-        qRegisterMetaType<Scheme>();
-    }
-    void init()
-    {
-        QVERIFY(OpenMainWindow(window));
-        QApplication::clipboard()->clear();
-    }
-    void cleanup() { CloseMainWindow(window); }
-
     void opensEachWay_data()
     {
         QTest::addColumn<int>("way");
