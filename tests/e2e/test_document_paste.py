@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 from desktop import Atspi, Desktop, run, run_checks, settle, wait_until
-from test_table import find, walk
+from table_window import find, walk
 
 TITLE = "Таблица — схема 1-1"
 QUERIES = [("20", "5"), ("30", "7,5"), ("70", "35"), ("0", "0,1"), ("80", "50")]
