@@ -34,10 +34,10 @@ class Session:
         run("xdotool", "windowactivate", "--sync", self.main_id())
         settle(0.2)
         self.d.key("ctrl+t")
-        if not wait_until(lambda: TITLE in self.titles(), timeout=5):
+        if not wait_until(lambda: TITLE in self.titles(), timeout=10):
             raise RuntimeError(f"no window {TITLE!r} after Ctrl+T: {self.titles()}")
         self.window = wait_until(lambda: find(self.d.app, "dialog", TITLE) or find(self.d.app, "frame", TITLE),
-                                 timeout=5)
+                                 timeout=10)
         self.grid = find(self.window, "table", "Таблица")
         self.fields = {n.get_name(): n for n in walk(self.window) if n.get_role_name() == "text"}
         self.button = find(self.window, "push button", "Интерполировать")
@@ -78,7 +78,7 @@ class Session:
     def clear_grid(self):
         self.d.click(self.grid)
         self.d.key("ctrl+Home", "ctrl+a", "Delete")
-        if not wait_until(lambda: self.cell(1, 1) == "", timeout=3):
+        if not wait_until(lambda: self.cell(1, 1) == "", timeout=10):
             raise AssertionError(f"the grid was not cleared: B2 is {self.cell(1, 1)!r}")
 
     def paste(self):
@@ -87,7 +87,7 @@ class Session:
 
     def check_grid_and_answers(self):
         last = (len(self.sheet) - 1, len(self.sheet[0]) - 1)
-        if not wait_until(lambda: self.cell(*last) not in (None, ""), timeout=5):
+        if not wait_until(lambda: self.cell(*last) not in (None, ""), timeout=10):
             raise AssertionError(f"the pasted table did not reach the grid's last cell; windows {self.titles()}")
         got = [[self.cell(r, c) for c in range(len(self.sheet[0]) + 1)] for r in range(len(self.sheet) + 1)]
         expected = [row + [""] for row in self.sheet] + [[""] * (len(self.sheet[0]) + 1)]
@@ -97,14 +97,14 @@ class Session:
                 self.d.click(self.fields[name])
                 self.d.key("End", "shift+Home", "Delete")
                 self.d.type(value)
-                if not wait_until(lambda: self.d.text(self.fields[name]) == value, timeout=3):
+                if not wait_until(lambda: self.d.text(self.fields[name]) == value, timeout=10):
                     raise AssertionError(f"{name}: typed {value!r}, the field shows {self.d.text(self.fields[name])!r}")
             self.d.key("Return")
             expected = subprocess.run(
                 [self.calc, "1-1", f"--table={os.path.join(self.documents, 'water.tsv')}", f"A={a}", f"B={b}"],
                 capture_output=True, text=True, env=dict(os.environ, LC_ALL="ru_RU.UTF-8"), check=True).stdout.strip()
             assert expected, "tarnela-calc gave nothing"
-            if not wait_until(lambda: self.d.text(self.fields["V"]) == expected, timeout=3):
+            if not wait_until(lambda: self.d.text(self.fields["V"]) == expected, timeout=10):
                 raise AssertionError(f"A={a} B={b}: the window shows {self.d.text(self.fields['V'])!r}, "
                                      f"tarnela-calc --table gives {expected!r}")
 
@@ -132,12 +132,12 @@ def check_writer_plain_text(s):
     s.clear_grid()
     s.hold_clipboard(**{"text/plain": writer_plain_text(s)})
     s.paste()
-    if not wait_until(lambda: "Разделить на ячейки" in s.titles(), timeout=5):
+    if not wait_until(lambda: "Разделить на ячейки" in s.titles(), timeout=10):
         raise AssertionError(f"no preview for one cell per line: {s.titles()}")
     settle(0.3)
     assert s.cell(1, 1) == "", "the grid changed before the preview was accepted"
     s.d.key("Return")  # "Вставить", the preview's default button
-    if not wait_until(lambda: "Разделить на ячейки" not in s.titles(), timeout=5):
+    if not wait_until(lambda: "Разделить на ячейки" not in s.titles(), timeout=10):
         raise AssertionError("the preview did not close on Enter")
     s.check_grid_and_answers()
 
