@@ -51,7 +51,8 @@ RecentLine ParseRecent(const QString& line)
 {
     RecentLine recent{line.section(u'|', 0, 0), line.section(u'|', 1), QString()};
     if (recent.path.startsWith(kSheetMark)) {
-        recent.sheet = QUrl::fromPercentEncoding(recent.path.section(u'|', 0, 0).mid(kSheetMark.size()).toUtf8());
+        recent.sheet =
+            QUrl::fromPercentEncoding(recent.path.section(u'|', 0, 0).mid(kSheetMark.size()).toUtf8());
         recent.path = recent.path.section(u'|', 1);
     }
     return recent;
@@ -161,9 +162,11 @@ void TableDocuments::FillRecentMenu()
     for (qsizetype i = 0; i < recent_.size(); ++i) {
         const RecentLine line = ParseRecent(recent_[i]);
         const QString scheme = line.scheme, path = line.path, sheet = line.sheet;
-        const QString name = sheet.isEmpty() ? QFileInfo(path).fileName()
-                                             : QStringLiteral("%1, лист %2").arg(QFileInfo(path).fileName(), Quoted(sheet));
-        QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2 (схема %3)").arg(i + 1).arg(name, scheme));
+        const QString name =
+            sheet.isEmpty() ? QFileInfo(path).fileName()
+                            : QStringLiteral("%1, лист %2").arg(QFileInfo(path).fileName(), Quoted(sheet));
+        QAction* action =
+            recentMenu_->addAction(QStringLiteral("&%1 %2 (схема %3)").arg(i + 1).arg(name, scheme));
         action->setObjectName(QStringLiteral("nRecent%1").arg(i + 1));
         action->setToolTip(path);
         action->setStatusTip(path);
@@ -238,7 +241,8 @@ bool TableDocuments::ChooseSheet(const QString& path, QString& sheet)
     dialog.setObjectName(QStringLiteral("SheetChooser"));
     dialog.setWindowTitle(QStringLiteral("Выбор листа"));
     dialog.setAccessibleName(QStringLiteral("Выбор листа книги"));
-    dialog.setLabelText(QStringLiteral("В книге %1 несколько листов. Какой открыть?").arg(Quoted(QFileInfo(path).fileName())));
+    dialog.setLabelText(QStringLiteral("В книге %1 несколько листов. Какой открыть?")
+                            .arg(Quoted(QFileInfo(path).fileName())));
     dialog.setComboBoxItems(names);
     dialog.setComboBoxEditable(false);
     dialog.setTextValue(names.front());
@@ -308,8 +312,9 @@ bool TableDocuments::SaveTo(const QString& path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     TableModel* sheet = window_.Sheet(scheme);
     if (IsWorkbookFile(absolute)) {
-        Say(QStringLiteral("Таблица не сохранена в %1: это книга электронной таблицы, а таблица пишется как TSV "
-                           "или CSV")
+        Say(QStringLiteral(
+                "Таблица не сохранена в %1: это книга электронной таблицы, а таблица пишется как TSV "
+                "или CSV")
                 .arg(Quoted(absolute)));
         return false;
     }

@@ -85,7 +85,7 @@ private:
         QString path;     // the file the table came from or went to ("" for none)
         FileStamp stamp;  // that file as last read or written
         bool unsaved = false;  // restored with changes never saved
-        QString sheet;    // the workbook's sheet chosen ("" for the first)
+        QString sheet;         // the workbook's sheet chosen ("" for the first)
         bool workbook = false;  // path is a workbook: saved only under another name
     };
     // The sheet to read of a workbook: the only one, or the one the user

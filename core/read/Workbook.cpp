@@ -175,10 +175,11 @@ std::string_view WorkbookFieldText(const std::string& cell, char decimalSeparato
 {
     // Digits, signs, exponent letters and the decimal separator, as stored
     // numbers come: CellToFieldText would give them back unchanged.
-    const bool plain = decimalSeparator != '+' && decimalSeparator != '-' && decimalSeparator != 'e' &&
-                       std::all_of(cell.begin(), cell.end(), [&](char c) {
-                           return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == decimalSeparator;
-                       });
+    const bool plain =
+        decimalSeparator != '+' && decimalSeparator != '-' && decimalSeparator != 'e' &&
+        std::all_of(cell.begin(), cell.end(), [&](char c) {
+            return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == decimalSeparator;
+        });
     if (plain) return cell;
     scratch = CellToFieldText(cell, decimalSeparator, CellSource::File);
     return scratch;
@@ -191,7 +192,8 @@ std::string ReadWorkbookFields(const WorkbookSource& source, const SheetRequest&
     return ReadWorkbookRows(source, request, [&](std::span<const std::string> cells) {
         std::vector<std::string>& row = block.emplace_back();
         row.reserve(cells.size());
-        for (const std::string& cell : cells) row.emplace_back(WorkbookFieldText(cell, request.decimalSeparator, scratch));
+        for (const std::string& cell : cells)
+            row.emplace_back(WorkbookFieldText(cell, request.decimalSeparator, scratch));
         return true;
     });
 }

@@ -72,8 +72,9 @@ bool StartsAsWorkbook(const QString& path)
 
 bool IsWorkbookFile(const QString& path)
 {
-    static const QStringList kSuffixes = {QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("ods"),
-                                          QStringLiteral("xls"),  QStringLiteral("xlsb"), QStringLiteral("numbers")};
+    static const QStringList kSuffixes = {QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+                                          QStringLiteral("ods"),  QStringLiteral("xls"),
+                                          QStringLiteral("xlsb"), QStringLiteral("numbers")};
     return kSuffixes.contains(QFileInfo(path).suffix().toLower()) || StartsAsWorkbook(path);
 }
 
@@ -83,7 +84,8 @@ QString ReadWorkbookSheets(const QString& path, QStringList& names)
     if (!StartsAsWorkbook(path)) return QString();
     std::vector<std::string> sheets;
     const std::string problem = ListWorkbookSheets(WorkbookSource{path.toStdString(), {}}, sheets);
-    if (!problem.empty()) return QStringLiteral("Таблица %1: %2").arg(Quoted(path), QString::fromStdString(problem));
+    if (!problem.empty())
+        return QStringLiteral("Таблица %1: %2").arg(Quoted(path), QString::fromStdString(problem));
     for (const std::string& sheet : sheets) names.append(QString::fromStdString(sheet));
     return QString();
 }
@@ -120,10 +122,14 @@ TableFileContents ReadTableFile(const QString& path, char decimalSeparator, cons
     if (LooksLikeWorkbook(View(bytes))) {
         contents.workbook = true;
         Block block;
-        const std::string problem = ReadWorkbookFields(WorkbookSource{path.toStdString(), View(bytes)},
-                                                       SheetRequest{sheet.toStdString(), decimalSeparator}, block);
-        if (problem.empty()) contents.cells = std::move(block);
-        else contents.error = QStringLiteral("Таблица %1: %2").arg(Quoted(path), QString::fromStdString(problem));
+        const std::string problem =
+            ReadWorkbookFields(WorkbookSource{path.toStdString(), View(bytes)},
+                               SheetRequest{sheet.toStdString(), decimalSeparator}, block);
+        if (problem.empty())
+            contents.cells = std::move(block);
+        else
+            contents.error =
+                QStringLiteral("Таблица %1: %2").arg(Quoted(path), QString::fromStdString(problem));
         return contents;
     }
     // Text as the files of tarnela-calc: made UTF-8 whatever it was written in.

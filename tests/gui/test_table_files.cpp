@@ -90,7 +90,10 @@ bool AnswerModal(const std::function<void()>& action, const std::function<void(Q
 }
 
 // A workbook LibreOffice (or Gnumeric) wrote, among the reader's fixtures.
-QByteArray WorkbookFixture(const char* name) { return ReadAll(QStringLiteral(READ_FIXTURES "/") + QLatin1String(name)); }
+QByteArray WorkbookFixture(const char* name)
+{
+    return ReadAll(QStringLiteral(READ_FIXTURES "/") + QLatin1String(name));
+}
 
 // Every entry of the zip marked encrypted (flag bit 0) in the central
 // directory and in its local header, as a zip tool's password leaves it.
@@ -319,17 +322,19 @@ private slots:
         QTest::newRow("missing") << "none.tsv" << QByteArray() << "файл не найден";
         const QByteArray csvDelimiter(1, Sep() == u',' ? ';' : ',');
         QTest::newRow("quote") << "quote.csv" << "1" + csvDelimiter + "\"2\n" << "Ячейка B1: кавычка не закрыта";
-        QTest::newRow("cut workbook") << "book.xlsx" << QByteArray("PK\x03\x04rest", 8) << "книга повреждена: архив zip не читается";
+        QTest::newRow("cut workbook")
+            << "book.xlsx" << QByteArray("PK\x03\x04rest", 8) << "книга повреждена: архив zip не читается";
         QTest::newRow("too wide") << "wide.tsv" << QByteArray(201, '\t') + "1\n" << "не помещается в сетку";
         // Workbooks the core's reader refuses, in its words.
         const QByteArray ods = WorkbookFixture("table_ru.ods");
-        QTest::newRow("encrypted workbook") << "locked.xlsx" << MarkedEncrypted(WorkbookFixture("table_ru.xlsx"))
-                                            << "книга зашифрована паролем: сохраните её без пароля";
-        QTest::newRow("damaged workbook") << "cut.ods" << ods.left(ods.size() / 2)
-                                          << "книга повреждена: архив zip не читается";
-        QTest::newRow("old Excel") << "old.xls" << WorkbookFixture("table_ru.xls")
-                                   << "книга в старом формате Excel 97–2003 (.xls): сохраните лист как .xlsx, "
-                                      ".ods или CSV";
+        QTest::newRow("encrypted workbook")
+            << "locked.xlsx" << MarkedEncrypted(WorkbookFixture("table_ru.xlsx"))
+            << "книга зашифрована паролем: сохраните её без пароля";
+        QTest::newRow("damaged workbook")
+            << "cut.ods" << ods.left(ods.size() / 2) << "книга повреждена: архив zip не читается";
+        QTest::newRow("old Excel")
+            << "old.xls" << WorkbookFixture("table_ru.xls")
+            << "книга в старом формате Excel 97–2003 (.xls): сохраните лист как .xlsx, .ods или CSV";
     }
     void openRefused()
     {
@@ -411,15 +416,14 @@ private slots:
         PasteTable(Sample());
         const QString title = Table()->windowTitle();
         QInputDialog* chooser = nullptr;
-        auto open = [&](bool expected) {
-            return [&, expected] { QCOMPARE(Docs()->Open(book), expected); };
-        };
+        auto open = [&](bool expected) { return [&, expected] { QCOMPARE(Docs()->Open(book), expected); }; };
         QVERIFY(AnswerModal(open(false), [&](QWidget* modal) {
             chooser = qobject_cast<QInputDialog*>(modal);
             QVERIFY(chooser);
             QCOMPARE(chooser->objectName(), QStringLiteral("SheetChooser"));
             QVERIFY(!chooser->accessibleName().isEmpty());
-            QCOMPARE(chooser->comboBoxItems(), (QStringList{QStringLiteral("Числа"), QStringLiteral("Второй")}));
+            QCOMPARE(chooser->comboBoxItems(),
+                     (QStringList{QStringLiteral("Числа"), QStringLiteral("Второй")}));
             auto* list = Child<QComboBox>(chooser, QStringLiteral("SheetList"));
             QCOMPARE(list->currentText(), QStringLiteral("Числа"));
             QVERIFY(!list->accessibleName().isEmpty());
@@ -440,8 +444,8 @@ private slots:
         QCOMPARE(Sheet()->UsedBlock(), second);
         QCOMPARE(Docs()->Sheet(Scheme::S11), QStringLiteral("Второй"));
         QCOMPARE(Docs()->RecentFiles().front(),
-                 QStringLiteral("1-1|sheet=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Второй"))) +
-                     u'|' + book);
+                 QStringLiteral("1-1|sheet=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Второй"))) + u'|' + book);
 
         // Edited, Ctrl+S: the save dialog proposes a TSV beside the workbook.
         TypeCell(0, 2, QStringLiteral("7"));
@@ -462,8 +466,10 @@ private slots:
                 Type(field, QString(kSelectAll) + u'\b' + copy + u'\r');
             }));
         QCOMPARE(ReadAll(book), bytes);
-        QCOMPARE(QString::fromUtf8(ReadAll(copy)), QStringLiteral("a\t") + oneAndHalf + QStringLiteral("\t7\n"));
-        QCOMPARE(Table()->windowTitle(), QFileInfo(copy).fileName() + QStringLiteral(" — Таблица — схема 1-1"));
+        QCOMPARE(QString::fromUtf8(ReadAll(copy)),
+                 QStringLiteral("a\t") + oneAndHalf + QStringLiteral("\t7\n"));
+        QCOMPARE(Table()->windowTitle(),
+                 QFileInfo(copy).fileName() + QStringLiteral(" — Таблица — схема 1-1"));
         // Nor as a name typed for the copy.
         QVERIFY(!Docs()->SaveTo(book));
         QVERIFY2(Table()->StatusText().contains(QStringLiteral("это книга электронной таблицы")),
