@@ -12,15 +12,6 @@
 namespace tarnela::cli {
 namespace {
 
-// A cell of digits, signs, exponent letters and the decimal separator, as
-// stored numbers come: CellToFieldText would give it back unchanged.
-bool PlainCell(std::string_view cell, char decimalSeparator)
-{
-    for (const char c : cell)
-        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == decimalSeparator)) return false;
-    return decimalSeparator != '+' && decimalSeparator != '-' && decimalSeparator != 'e';
-}
-
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -36,7 +27,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 bool IsWorkbookFd(int fd)
 {
-    char start[8];
+    char start[kWorkbookSignatureBytes];
     ssize_t got;
     do got = ::pread(fd, start, sizeof start, 0);
     while (got < 0 && errno == EINTR);
@@ -66,14 +57,8 @@ std::optional<WholeTable> LoadWorkbookTable(const std::string& path, const Table
         problem = ReadWorkbookRows(source, request, [&](std::span<const std::string> cells) {
             texts.resize(cells.size());
             views.resize(cells.size());
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (PlainCell(cells[i], options.decimalSeparator)) {
-                    views[i] = cells[i];
-                } else {
-                    texts[i] = CellToFieldText(cells[i], options.decimalSeparator, CellSource::File);
-                    views[i] = texts[i];
-                }
-            }
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                views[i] = WorkbookFieldText(cells[i], options.decimalSeparator, texts[i]);
             return builder.AddRow(views);
         });
     }

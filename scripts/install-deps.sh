@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins libpng-dev
-  libzip-dev libexpat1-dev  # workbooks: the zip container and streaming XML
+  libminizip-dev libexpat1-dev  # workbooks: the zip container (over zlib) and streaming XML
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   fonts-dejavu-core

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,6 +39,30 @@ QString SchemeName(Scheme scheme)
 }
 
 QString Quoted(const QString& text) { return u'«' + text + u'»'; }
+
+// A line of the recent files: "схема|путь", or "схема|sheet=лист|путь" for a
+// workbook's sheet chosen of several.
+struct RecentLine {
+    QString scheme, path, sheet;
+};
+const QString kSheetMark = QStringLiteral("sheet=");
+
+RecentLine ParseRecent(const QString& line)
+{
+    RecentLine recent{line.section(u'|', 0, 0), line.section(u'|', 1), QString()};
+    if (recent.path.startsWith(kSheetMark)) {
+        recent.sheet =
+            QUrl::fromPercentEncoding(recent.path.section(u'|', 0, 0).mid(kSheetMark.size()).toUtf8());
+        recent.path = recent.path.section(u'|', 1);
+    }
+    return recent;
+}
+
+QString JoinRecent(const QString& scheme, const QString& path, const QString& sheet)
+{
+    if (sheet.isEmpty()) return scheme + u'|' + path;
+    return scheme + u'|' + kSheetMark + QString::fromLatin1(QUrl::toPercentEncoding(sheet)) + u'|' + path;
+}
 
 // The unsaved text kept in the settings: the grid's cells as a TSV file holds them.
 QString TextOfSheet(const TableModel& sheet)
@@ -134,14 +160,17 @@ void TableDocuments::FillRecentMenu()
 {
     recentMenu_->clear();
     for (qsizetype i = 0; i < recent_.size(); ++i) {
-        const QString scheme = recent_[i].section(u'|', 0, 0);
-        const QString path = recent_[i].section(u'|', 1);
-        QAction* action = recentMenu_->addAction(
-            QStringLiteral("&%1 %2 (схема %3)").arg(i + 1).arg(QFileInfo(path).fileName(), scheme));
+        const RecentLine line = ParseRecent(recent_[i]);
+        const QString scheme = line.scheme, path = line.path, sheet = line.sheet;
+        const QString name =
+            sheet.isEmpty() ? QFileInfo(path).fileName()
+                            : QStringLiteral("%1, лист %2").arg(QFileInfo(path).fileName(), Quoted(sheet));
+        QAction* action =
+            recentMenu_->addAction(QStringLiteral("&%1 %2 (схема %3)").arg(i + 1).arg(name, scheme));
         action->setObjectName(QStringLiteral("nRecent%1").arg(i + 1));
         action->setToolTip(path);
         action->setStatusTip(path);
-        connect(action, &QAction::triggered, this, [this, scheme, path] {
+        connect(action, &QAction::triggered, this, [this, scheme, path, sheet] {
             Guard([&] {
                 const std::optional<Scheme> target = SchemeFromName(scheme.toStdString());
                 if (target && *target != Shown()) {
@@ -152,7 +181,8 @@ void TableDocuments::FillRecentMenu()
                     if (TfMain* owner = window_.owner_) (owner->*kShow[Index(*target)])();
                     else window_.ShowScheme(*target);
                 }
-                if (MayReplace()) Open(path);
+                // The same sheet again, not asked.
+                if (MayReplace()) Open(path, sheet);
             });
         });
     }
@@ -187,7 +217,7 @@ QString TableDocuments::DialogDirectory() const
 {
     const QString& path = docs_[Index(Shown())].path;
     if (!path.isEmpty()) return QFileInfo(path).absolutePath();
-    if (!recent_.isEmpty()) return QFileInfo(recent_.front().section(u'|', 1)).absolutePath();
+    if (!recent_.isEmpty()) return QFileInfo(ParseRecent(recent_.front()).path).absolutePath();
     return QDir::homePath();
 }
 
@@ -198,44 +228,79 @@ void TableDocuments::OpenWithDialog()
     if (!path.isEmpty()) Open(path);
 }
 
-bool TableDocuments::Open(const QString& path)
+bool TableDocuments::ChooseSheet(const QString& path, QString& sheet)
+{
+    QStringList names;
+    if (const QString error = ReadWorkbookSheets(path, names); !error.isEmpty()) {
+        Say(error);
+        return false;
+    }
+    sheet.clear();
+    if (names.size() <= 1) return true;
+    QInputDialog dialog(&window_);
+    dialog.setObjectName(QStringLiteral("SheetChooser"));
+    dialog.setWindowTitle(QStringLiteral("Выбор листа"));
+    dialog.setAccessibleName(QStringLiteral("Выбор листа книги"));
+    dialog.setLabelText(QStringLiteral("В книге %1 несколько листов. Какой открыть?")
+                            .arg(Quoted(QFileInfo(path).fileName())));
+    dialog.setComboBoxItems(names);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(names.front());
+    dialog.setOkButtonText(QStringLiteral("Открыть"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    if (auto* list = dialog.findChild<QComboBox*>()) {
+        list->setObjectName(QStringLiteral("SheetList"));
+        list->setAccessibleName(QStringLiteral("Лист"));
+    }
+    if (dialog.exec() != QDialog::Accepted) return false;
+    sheet = dialog.textValue();
+    return true;
+}
+
+bool TableDocuments::Open(const QString& path, const std::optional<QString>& sheet)
 {
     const Scheme scheme = Shown();
     window_.Grid()->CommitEdit();
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const TableFileContents contents = ReadTableFile(absolute, DecimalSeparator());
+    QString chosen = sheet.value_or(QString());
+    if (!sheet && !ChooseSheet(absolute, chosen)) return false;
+    const TableFileContents contents = ReadTableFile(absolute, DecimalSeparator(), chosen);
     if (!contents.cells) {
         Say(contents.error);
         return false;
     }
-    TableModel* sheet = window_.Sheet(scheme);
-    if (!sheet->Replace(*contents.cells, QStringLiteral("открытие файла"))) {
+    TableModel* sheetModel = window_.Sheet(scheme);
+    if (!sheetModel->Replace(*contents.cells, QStringLiteral("открытие файла"))) {
         Say(QStringLiteral("Таблица %1 не помещается в сетку: в ней больше %2 строк или столбцов")
                 .arg(Quoted(absolute))
                 .arg(TableModel::kRows));
         return false;
     }
-    sheet->History().setClean();
-    docs_[Index(scheme)] = {absolute, contents.stamp, false};
-    Remember(scheme, absolute);
+    sheetModel->History().setClean();
+    docs_[Index(scheme)] = {absolute, contents.stamp, false, chosen, contents.workbook};
+    Remember(scheme, absolute, chosen);
     WriteSettings();
-    Say(QStringLiteral("Открыт файл %1.").arg(Quoted(absolute)));
+    Say(chosen.isEmpty() ? QStringLiteral("Открыт файл %1.").arg(Quoted(absolute))
+                         : QStringLiteral("Открыт лист %1 книги %2.").arg(Quoted(chosen), Quoted(absolute)));
     emit titleChanged();
     return true;
 }
 
 bool TableDocuments::Save()
 {
-    const QString& path = docs_[Index(Shown())].path;
-    return path.isEmpty() ? SaveAs() : SaveTo(path);
+    // A workbook is never written over with text: its table goes to a new file.
+    const Document& doc = docs_[Index(Shown())];
+    return doc.path.isEmpty() || doc.workbook ? SaveAs() : SaveTo(doc.path);
 }
 
 bool TableDocuments::SaveAs()
 {
     const Scheme scheme = Shown();
-    const QString& path = docs_[Index(scheme)].path;
-    const QString suggested =
-        path.isEmpty() ? QStringLiteral("таблица-%1.tsv").arg(SchemeName(scheme)) : QFileInfo(path).fileName();
+    const Document& doc = docs_[Index(scheme)];
+    const QString& path = doc.path;
+    const QString suggested = path.isEmpty() ? QStringLiteral("таблица-%1.tsv").arg(SchemeName(scheme))
+                              : doc.workbook ? QFileInfo(path).completeBaseName() + QStringLiteral(".tsv")
+                                             : QFileInfo(path).fileName();
     const QString chosen = AskPath(&window_, true, DialogDirectory(), suggested);
     return !chosen.isEmpty() && SaveTo(chosen);
 }
@@ -246,14 +311,21 @@ bool TableDocuments::SaveTo(const QString& path)
     window_.Grid()->CommitEdit();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     TableModel* sheet = window_.Sheet(scheme);
+    if (IsWorkbookFile(absolute)) {
+        Say(QStringLiteral(
+                "Таблица не сохранена в %1: это книга электронной таблицы, а таблица пишется как TSV "
+                "или CSV")
+                .arg(Quoted(absolute)));
+        return false;
+    }
     const QString error = WriteTableFile(absolute, sheet->UsedBlock(), DecimalSeparator());
     if (!error.isEmpty()) {
         Say(error);
         return false;
     }
     sheet->History().setClean();
-    docs_[Index(scheme)] = {absolute, StampOf(absolute), false};
-    Remember(scheme, absolute);
+    docs_[Index(scheme)] = {absolute, StampOf(absolute), false, QString(), false};
+    Remember(scheme, absolute, QString());
     WriteSettings();
     Say(QStringLiteral("Таблица сохранена в %1.").arg(Quoted(absolute)));
     emit titleChanged();
@@ -299,11 +371,13 @@ bool TableDocuments::MayQuit()
     return true;
 }
 
-void TableDocuments::Remember(Scheme scheme, const QString& path)
+void TableDocuments::Remember(Scheme scheme, const QString& path, const QString& sheet)
 {
-    for (qsizetype i = recent_.size() - 1; i >= 0; --i)
-        if (recent_[i].section(u'|', 1) == path) recent_.removeAt(i);
-    recent_.prepend(SchemeName(scheme) + u'|' + path);
+    for (qsizetype i = recent_.size() - 1; i >= 0; --i) {
+        const RecentLine line = ParseRecent(recent_[i]);
+        if (line.path == path && line.sheet == sheet) recent_.removeAt(i);
+    }
+    recent_.prepend(JoinRecent(SchemeName(scheme), path, sheet));
     while (recent_.size() > kRecent) recent_.removeLast();
 }
 
@@ -321,6 +395,7 @@ void TableDocuments::WriteSettings()
             settings->setValue(QStringLiteral("file"), doc.path);
             settings->setValue(QStringLiteral("size"), doc.stamp.size);
             settings->setValue(QStringLiteral("modified"), doc.stamp.modified);
+            if (!doc.sheet.isEmpty()) settings->setValue(QStringLiteral("sheet"), doc.sheet);
         }
         // A file's table is read from the file; only changes not in it are kept here.
         if (doc.path.isEmpty() ? !state.sheet->IsEmpty() : Modified(scheme))
@@ -342,6 +417,7 @@ void TableDocuments::Restore()
     for (Scheme scheme : kAllSchemes) {
         settings->beginGroup(QStringLiteral("table-") + SchemeName(scheme));
         const QString path = settings->value(QStringLiteral("file")).toString();
+        const QString sheetName = settings->value(QStringLiteral("sheet")).toString();
         const QVariant text = settings->value(QStringLiteral("text"));
         const FileStamp stamp{settings->value(QStringLiteral("size"), -1).toLongLong(),
                               settings->value(QStringLiteral("modified"), -1).toLongLong()};
@@ -369,7 +445,7 @@ void TableDocuments::Restore()
                                .arg(Quoted(path));
             }
         } else if (!path.isEmpty()) {
-            TableFileContents contents = ReadTableFile(path, separator);
+            TableFileContents contents = ReadTableFile(path, separator, sheetName);
             if (contents.cells) {
                 cells = std::move(contents.cells);
                 if (contents.stamp != stamp)
@@ -387,6 +463,8 @@ void TableDocuments::Restore()
             sheet->History().clear();
             doc.path = path;
             doc.unsaved = text.isValid();
+            doc.sheet = sheetName;
+            doc.workbook = !path.isEmpty() && IsWorkbookFile(path);
             if (!doc.stamp.Exists()) doc.stamp = stamp;
         } else {
             doc = {};

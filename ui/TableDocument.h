@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 #include "Schemes.h"
 #include "TableFiles.h"
@@ -38,8 +39,12 @@ public:
     QString FilePath(Scheme scheme) const { return docs_[Index(scheme)].path; }
 
     // Reads the file into the shown scheme's table; false (the reason in the
-    // status line) when it could not, the table left as it was.
-    bool Open(const QString& path);
+    // status line) when it could not, the table left as it was. A workbook
+    // of several sheets asks which (ChooseSheet) unless sheet is given ("":
+    // the first).
+    bool Open(const QString& path, const std::optional<QString>& sheet = std::nullopt);
+    // The sheet of the shown scheme's workbook ("" for none, or its first).
+    QString Sheet(Scheme scheme) const { return docs_[Index(scheme)].sheet; }
     // Writes the shown table to its file, or to a new one.
     bool Save();
     bool SaveAs();
@@ -63,7 +68,9 @@ public:
     // Opens it after asking about unsaved changes.
     bool OpenDropped(const QString& path);
 
-    // "схема|путь" lines, newest first, at most kRecent.
+    // "схема|путь" lines, newest first, at most kRecent; a workbook's sheet
+    // chosen of several as "схема|sheet=лист|путь" (the sheet's name
+    // percent-encoded: a path is absolute, so never starts so).
     QStringList RecentFiles() const { return recent_; }
     static constexpr int kRecent = 8;
 
@@ -78,13 +85,18 @@ private:
         QString path;     // the file the table came from or went to ("" for none)
         FileStamp stamp;  // that file as last read or written
         bool unsaved = false;  // restored with changes never saved
+        QString sheet;         // the workbook's sheet chosen ("" for the first)
+        bool workbook = false;  // path is a workbook: saved only under another name
     };
+    // The sheet to read of a workbook: the only one, or the one the user
+    // picks; false when cancelled or the workbook cannot be read.
+    bool ChooseSheet(const QString& path, QString& sheet);
     static std::size_t Index(Scheme scheme) { return static_cast<std::size_t>(scheme); }
     Scheme Shown() const;
     QString NameOf(Scheme scheme) const;
     // Asks about one table: true to go on (saved, or not wanted).
     bool AskToSave(Scheme scheme);
-    void Remember(Scheme scheme, const QString& path);
+    void Remember(Scheme scheme, const QString& path, const QString& sheet);
     void FillRecentMenu();
     void Say(const QString& text);
     QString DialogDirectory() const;

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "SpreadsheetCell.h"
 #include "WorkbookFormats.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ using read::FormatResult;
 using read::Outcome;
 using read::ZipArchive;
 
-constexpr std::string_view kZip = "PK\x03\x04", kEmptyZip = "PK\x05\x06";
-constexpr std::string_view kCompound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 constexpr std::string_view kWayOut = ": сохраните лист как .xlsx, .ods или CSV";
 
 std::string Quote(std::string_view text)
@@ -64,8 +63,8 @@ bool FileHoldsEncryptedPackage(const std::string& path)
 
 std::string StartOf(const WorkbookSource& source)
 {
-    if (!source.bytes.empty()) return std::string(source.bytes.substr(0, 8));
-    std::string start(8, '\0');
+    if (!source.bytes.empty()) return std::string(source.bytes.substr(0, kWorkbookSignatureBytes));
+    std::string start(kWorkbookSignatureBytes, '\0');
     const int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     ssize_t got;
@@ -119,13 +118,13 @@ std::string Run(const WorkbookSource& source, const std::string* sheet, char sep
 {
     const std::string start = StartOf(source);
     const std::string tooLarge = "книга больше 64 МиБ (67108864 байт) в распакованном виде";
-    if (start.starts_with(kCompound)) {
+    if (start.starts_with(kCompoundSignature)) {
         const bool encrypted =
             source.bytes.empty() ? FileHoldsEncryptedPackage(source.path) : HoldsEncryptedPackage(source.bytes);
         if (encrypted) return "книга зашифрована паролем: сохраните её без пароля";
         return "книга в старом формате Excel 97–2003 (.xls)" + std::string(kWayOut);
     }
-    if (!start.starts_with(kZip) && !start.starts_with(kEmptyZip)) return "файл не является книгой .xlsx или .ods";
+    if (!LooksLikeWorkbook(start)) return "файл не является книгой .xlsx или .ods";
     ZipArchive zip(source.path, source.bytes, kMaxWorkbookBytes);
     switch (zip.OpenStatus()) {
     case ZipArchive::Status::Ok: break;
@@ -158,11 +157,6 @@ std::string Run(const WorkbookSource& source, const std::string* sheet, char sep
 
 }  // namespace
 
-bool LooksLikeWorkbook(std::string_view start)
-{
-    return start.starts_with(kZip) || start.starts_with(kEmptyZip) || start.starts_with(kCompound);
-}
-
 std::string ReadWorkbookRows(const WorkbookSource& source, const SheetRequest& request, const WorkbookRowFn& row)
 {
     return Run(source, &request.sheet, request.decimalSeparator, row, nullptr);
@@ -173,6 +167,33 @@ std::string ReadWorkbookBlock(const WorkbookSource& source, const SheetRequest& 
     block.clear();
     return ReadWorkbookRows(source, request, [&](std::span<const std::string> cells) {
         block.emplace_back(cells.begin(), cells.end());
+        return true;
+    });
+}
+
+std::string_view WorkbookFieldText(const std::string& cell, char decimalSeparator, std::string& scratch)
+{
+    // Digits, signs, exponent letters and the decimal separator, as stored
+    // numbers come: CellToFieldText would give them back unchanged.
+    const bool plain =
+        decimalSeparator != '+' && decimalSeparator != '-' && decimalSeparator != 'e' &&
+        std::all_of(cell.begin(), cell.end(), [&](char c) {
+            return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == decimalSeparator;
+        });
+    if (plain) return cell;
+    scratch = CellToFieldText(cell, decimalSeparator, CellSource::File);
+    return scratch;
+}
+
+std::string ReadWorkbookFields(const WorkbookSource& source, const SheetRequest& request, Block& block)
+{
+    block.clear();
+    std::string scratch;
+    return ReadWorkbookRows(source, request, [&](std::span<const std::string> cells) {
+        std::vector<std::string>& row = block.emplace_back();
+        row.reserve(cells.size());
+        for (const std::string& cell : cells)
+            row.emplace_back(WorkbookFieldText(cell, request.decimalSeparator, scratch));
         return true;
     });
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "SpreadsheetBlock.h"
+#include "WorkbookSignature.h"
 
 #include <cstddef>
 #include <functional>
@@ -23,11 +24,6 @@ namespace tarnela {
 // Nothing larger is inflated: the parts read, by the zip directory's sizes,
 // and the sheet's cells, counted as their TSV text, each stay within it.
 constexpr std::size_t kMaxWorkbookBytes = 64u << 20;
-
-// Whether a file that starts with these bytes (8 are enough) is a zip or a
-// compound document: a workbook, or a format that gets its own message here,
-// never text.
-bool LooksLikeWorkbook(std::string_view start);
 
 // Where the workbook is: the file at path, or (when bytes is not empty) the
 // bytes themselves.
@@ -51,6 +47,15 @@ std::string ReadWorkbookRows(const WorkbookSource& source, const SheetRequest& r
 
 // The sheet as a block (ParseBlock's type), or a message as above.
 std::string ReadWorkbookBlock(const WorkbookSource& source, const SheetRequest& request, Block& block);
+
+// A sheet's cell as the field text a table takes, as ReadTableText makes a
+// TSV file's cells (CellToFieldText, CellSource::File); a stored number
+// passes unchanged. The text is in cell or, when changed, in scratch.
+std::string_view WorkbookFieldText(const std::string& cell, char decimalSeparator, std::string& scratch);
+
+// The sheet as a block of field texts (WorkbookFieldText), as ReadTableText
+// gives a TSV file's, or a message as above.
+std::string ReadWorkbookFields(const WorkbookSource& source, const SheetRequest& request, Block& block);
 
 // The names of the sheets, in order, or a message as above.
 std::string ListWorkbookSheets(const WorkbookSource& source, std::vector<std::string>& names);

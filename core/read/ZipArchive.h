@@ -1,16 +1,17 @@
-// The zip container of a workbook (libzip), read entry by entry in pieces,
-// with every byte inflated counted against one budget that is settled from
-// the directory's sizes before anything is inflated.
+// The zip container of a workbook (minizip, over zlib), read entry by entry
+// in pieces, with every byte inflated counted against one budget that is
+// settled from the directory's sizes before anything is inflated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
-
-struct zip;
 
 namespace tarnela::read {
 
@@ -40,10 +41,26 @@ public:
     // inflating stops at that size however the data run.
     Status Read(const std::string& name, const std::function<bool(const char*, std::size_t, bool)>& feed);
 
+    // Where minizip reads from: a file or the bytes (ZipArchive.cpp).
+    struct Source;
+
 private:
-    zip* archive_ = nullptr;
+    // An entry as the directory gives it, read once at open.
+    struct Entry {
+        std::uint64_t size = 0;
+        bool encrypted = false;
+        std::uint64_t directoryOffset = 0;  // minizip's unz64_file_pos
+        std::uint64_t number = 0;
+    };
+
+    const Entry* Find(const std::string& name) const;
+
+    std::unique_ptr<Source> source_;
+    void* archive_ = nullptr;  // minizip's unzFile
     Status openStatus_ = Status::Ok;
     std::uint64_t budget_;
+    std::vector<std::string> names_;  // in the directory's order
+    std::unordered_map<std::string, Entry> entries_;
 };
 
 }  // namespace tarnela::read

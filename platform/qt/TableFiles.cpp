@@ -9,6 +9,7 @@
 
 #include "TableText.h"
 #include "TextDecoder.h"
+#include "Workbook.h"
 
 namespace tarnela {
 
@@ -22,8 +23,6 @@ QString Reason(int error, const QFileDevice& file)
     const QString words = ErrnoWords(error);
     return words.isEmpty() ? file.errorString() : words;
 }
-
-bool IsWorkbook(const QByteArray& head) { return head.startsWith("PK\x03\x04"); }
 
 std::string_view View(const QByteArray& bytes)
 {
@@ -59,7 +58,39 @@ FileStamp StampOf(const QString& path)
     return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
-TableFileContents ReadTableFile(const QString& path, char decimalSeparator)
+namespace {
+
+bool StartsAsWorkbook(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray start = file.read(static_cast<qint64>(kWorkbookSignatureBytes));
+    return LooksLikeWorkbook(View(start));
+}
+
+}  // namespace
+
+bool IsWorkbookFile(const QString& path)
+{
+    static const QStringList kSuffixes = {QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+                                          QStringLiteral("ods"),  QStringLiteral("xls"),
+                                          QStringLiteral("xlsb"), QStringLiteral("numbers")};
+    return kSuffixes.contains(QFileInfo(path).suffix().toLower()) || StartsAsWorkbook(path);
+}
+
+QString ReadWorkbookSheets(const QString& path, QStringList& names)
+{
+    names.clear();
+    if (!StartsAsWorkbook(path)) return QString();
+    std::vector<std::string> sheets;
+    const std::string problem = ListWorkbookSheets(WorkbookSource{path.toStdString(), {}}, sheets);
+    if (!problem.empty())
+        return QStringLiteral("Таблица %1: %2").arg(Quoted(path), QString::fromStdString(problem));
+    for (const std::string& sheet : sheets) names.append(QString::fromStdString(sheet));
+    return QString();
+}
+
+TableFileContents ReadTableFile(const QString& path, char decimalSeparator, const QString& sheet)
 {
     TableFileContents contents;
     QFile file(path);
@@ -87,12 +118,18 @@ TableFileContents ReadTableFile(const QString& path, char decimalSeparator)
         contents.error = QStringLiteral("Таблица %1 больше 64 МиБ").arg(Quoted(path));
         return contents;
     }
-    // The workbook reader's zip library would cost the window's start a tenth
-    // more work just by being linked; tarnela-calc reads workbooks.
-    if (IsWorkbook(bytes)) {
-        contents.error = QStringLiteral("%1 — книга электронной таблицы: сохраните лист как TSV или CSV "
-                                        "или прочитайте её через tarnela-calc --table")
-                             .arg(Quoted(path));
+    // A workbook as tarnela-calc reads one, from the bytes just read.
+    if (LooksLikeWorkbook(View(bytes))) {
+        contents.workbook = true;
+        Block block;
+        const std::string problem =
+            ReadWorkbookFields(WorkbookSource{path.toStdString(), View(bytes)},
+                               SheetRequest{sheet.toStdString(), decimalSeparator}, block);
+        if (problem.empty())
+            contents.cells = std::move(block);
+        else
+            contents.error =
+                QStringLiteral("Таблица %1: %2").arg(Quoted(path), QString::fromStdString(problem));
         return contents;
     }
     // Text as the files of tarnela-calc: made UTF-8 whatever it was written in.

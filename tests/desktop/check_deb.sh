@@ -33,12 +33,12 @@ done
 versioned() { echo "$1" | grep -Eq "(^|, )${2//+/\\+} \(>= [^)]+\)(,|$)"; }
 
 # tarnela-calc: the C library, the C++ one only when it is not linked in, and
-# the readers of workbooks (libzip, expat); nothing else (no Qt).
+# the readers of workbooks (minizip, expat); nothing else (no Qt).
 depends=$(field "$calc" Depends)
 echo "tarnela-calc Depends: $depends"
 case $calc_runtime in
-  static) required=(libc6 libzip4 libexpat1) absent=(libstdc++6 libgcc-s1) ;;
-  shared) required=(libc6 libstdc++6 libzip4 libexpat1) absent=() ;;
+  static) required=(libc6 libminizip1 libexpat1) absent=(libstdc++6 libgcc-s1) ;;
+  shared) required=(libc6 libstdc++6 libminizip1 libexpat1) absent=() ;;
   *) fail "the last argument must be static or shared, not '$calc_runtime'" ;;
 esac
 for lib in "${required[@]}"; do
@@ -49,7 +49,7 @@ for lib in "${absent[@]}"; do
     fail "tarnela-calc links $lib in, yet depends on it"
   fi
 done
-others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1|libzip4|libexpat1|lib[a-z]*san[0-9]*' || true)
+others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Evx 'libc6|libstdc\+\+6|libgcc-s1|libminizip1|libexpat1|lib[a-z]*san[0-9]*' || true)
 # (A sanitized build also links the sanitizers' runtimes: those are allowed.)
 [ -z "$others" ] || fail "tarnela-calc depends on more than the C, C++, zip and XML libraries: $others"
 
@@ -94,8 +94,8 @@ dpkg-deb -x "$window" "$root"
 
 # tarnela-calc runs from its package alone: unpacked by itself, in a bare
 # environment, it computes, and every library it loads belongs to a package it
-# depends on, directly or through those packages' own Depends (libzip brings
-# its compression libraries).
+# depends on, directly or through those packages' own Depends (minizip brings
+# zlib).
 calcroot=$out/calc
 dpkg-deb -x "$calc" "$calcroot"
 calc_depends=$(field "$calc" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')

@@ -1,7 +1,8 @@
 """The table window's table kept between runs of the real program: a 2-2
 table pasted through the X clipboard and answered, saved with Ctrl+S to a
 path typed into the file dialog, the program ended through "Сервис → Выход",
-started again: the table, its file and its answer are back.
+started again: the table, its file and its answer are back. Then a workbook
+LibreOffice wrote, opened with Ctrl+O and a typed path.
 
     test_table_files.py <path of the tarnela program> <path of tarnela-calc>
 
@@ -9,6 +10,7 @@ Run inside an X display and a D-Bus session (run_e2e.sh provides both).
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -76,7 +78,61 @@ def check_saved_and_restored(s):
         raise AssertionError(f"the answer after the restart is {s.d.text(s.fields['V'])!r}, was {answer!r}")
 
 
-CHECKS = [check_saved_and_restored]
+def check_workbook_opened(s):
+    """Ctrl+O, the path of an .xlsx LibreOffice wrote typed into the dialog,
+    Enter: the sheet's table in the grid, and tarnela-calc's answer from the
+    same workbook."""
+    if not shutil.which("soffice"):
+        print("SKIP check_workbook_opened: no soffice (LibreOffice) to write the workbook", flush=True)
+        return
+    rng = random.Random(26)
+    text, (aa, a, bb, b), _ = make_table(rng)
+    folder = tempfile.mkdtemp()
+    source = os.path.join(folder, "steam-2.csv")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(text.replace("\t", ";"))
+    # A Russian Calc's reading of the CSV: ';' between cells, UTF-8, decimal commas.
+    subprocess.run(["soffice", "--headless", "--infilter=CSV:59,34,76,1,,1049", "--convert-to", "xlsx",
+                    "--outdir", folder, source], env=dict(os.environ, HOME=folder, LC_ALL="ru_RU.UTF-8"),
+                   capture_output=True, timeout=240, check=True)
+    book = os.path.join(folder, "steam-2.xlsx")
+    assert os.path.exists(book), f"LibreOffice wrote no {book}"
+    if not hasattr(s, "window"):
+        s.open_table()
+    (table_id,) = [w[0] for w in s.d.x_windows() if w[1].endswith(TITLE)]
+    run("xdotool", "windowactivate", "--sync", table_id)
+    settle(0.2)
+    s.d.click(s.grid)
+    s.d.key("ctrl+o")
+    if not wait_until(lambda: "Открыть таблицу" in window_titles(s), timeout=5):
+        raise AssertionError(f"no open dialog after Ctrl+O: {window_titles(s)}")
+    settle(0.5)
+    s.d.type(book)
+    s.d.key("Return")
+    opened = "steam-2.xlsx — " + TITLE
+    if not wait_until(lambda: opened in window_titles(s), timeout=10):
+        raise AssertionError(f"no window {opened!r} after opening: {window_titles(s)}; status {s.status()!r}")
+    first = text.split("\n")
+    rows = text.count("\n")
+    for r in (0, 1, rows - 1):
+        want = first[r].split("\t")
+        got = [s.cell(r, c) for c in range(len(want))]
+        assert got == want, f"row {r + 1} of the workbook: {got} != {want}"
+    qs = [round((x[0] + x[1]) / 2, 3) for x in (aa, a, bb, b)]
+    for name, q in zip(("AA", "A", "BB", "B"), qs):
+        s.d.click(s.fields[name])
+        s.d.key("End", "shift+Home", "Delete")
+        s.d.type(num(q))
+    s.d.key("Return")
+    expected = subprocess.run(
+        [s.calc, "2-2", f"--table={book}"] + [f"{n}={num(q)}" for n, q in zip(("AA", "A", "BB", "B"), qs)],
+        capture_output=True, text=True, env=dict(os.environ, LC_ALL="ru_RU.UTF-8"), check=True).stdout.strip()
+    if not wait_until(lambda: s.d.text(s.fields["V"]) == expected, timeout=3):
+        raise AssertionError(f"the window answers {s.d.text(s.fields['V'])!r} from the workbook, "
+                             f"tarnela-calc {expected!r}")
+
+
+CHECKS = [check_saved_and_restored, check_workbook_opened]
 
 
 if __name__ == "__main__":

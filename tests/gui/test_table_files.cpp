@@ -5,9 +5,11 @@
 // read back when the window is first opened.
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -85,6 +87,30 @@ bool AnswerModal(const std::function<void()>& action, const std::function<void(Q
     QTest::qWait(50);
     poll.stop();
     return came;
+}
+
+// A workbook LibreOffice (or Gnumeric) wrote, among the reader's fixtures.
+QByteArray WorkbookFixture(const char* name)
+{
+    return ReadAll(QStringLiteral(READ_FIXTURES "/") + QLatin1String(name));
+}
+
+// Every entry of the zip marked encrypted (flag bit 0) in the central
+// directory and in its local header, as a zip tool's password leaves it.
+QByteArray MarkedEncrypted(QByteArray zip)
+{
+    auto u16 = [&](qsizetype at) { return qsizetype(uchar(zip[at]) | uchar(zip[at + 1]) << 8); };
+    auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0) return {};
+    qsizetype at = u32(end + 16);
+    for (qsizetype i = 0, n = u16(end + 10); i < n; ++i) {
+        zip[at + 8] = char(zip[at + 8] | 1);
+        const qsizetype local = u32(at + 42);
+        zip[local + 6] = char(zip[local + 6] | 1);
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    return zip;
 }
 
 // The 1-1 table used throughout: A nodes 1..3, B nodes 1..3, V = 10A + B.
@@ -296,8 +322,19 @@ private slots:
         QTest::newRow("missing") << "none.tsv" << QByteArray() << "файл не найден";
         const QByteArray csvDelimiter(1, Sep() == u',' ? ';' : ',');
         QTest::newRow("quote") << "quote.csv" << "1" + csvDelimiter + "\"2\n" << "Ячейка B1: кавычка не закрыта";
-        QTest::newRow("workbook") << "book.xlsx" << QByteArray("PK\x03\x04rest", 8) << "книга электронной таблицы";
+        QTest::newRow("cut workbook")
+            << "book.xlsx" << QByteArray("PK\x03\x04rest", 8) << "книга повреждена: архив zip не читается";
         QTest::newRow("too wide") << "wide.tsv" << QByteArray(201, '\t') + "1\n" << "не помещается в сетку";
+        // Workbooks the core's reader refuses, in its words.
+        const QByteArray ods = WorkbookFixture("table_ru.ods");
+        QTest::newRow("encrypted workbook")
+            << "locked.xlsx" << MarkedEncrypted(WorkbookFixture("table_ru.xlsx"))
+            << "книга зашифрована паролем: сохраните её без пароля";
+        QTest::newRow("damaged workbook")
+            << "cut.ods" << ods.left(ods.size() / 2) << "книга повреждена: архив zip не читается";
+        QTest::newRow("old Excel")
+            << "old.xls" << WorkbookFixture("table_ru.xls")
+            << "книга в старом формате Excel 97–2003 (.xls): сохраните лист как .xlsx, .ods или CSV";
     }
     void openRefused()
     {
@@ -312,6 +349,155 @@ private slots:
         QVERIFY2(Table()->StatusText().contains(reason), qPrintable(Table()->StatusText()));
         QCOMPARE(Table()->windowTitle(), title);
         QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("33"));
+    }
+
+    // A workbook LibreOffice wrote opens into the same cells as the same
+    // table from TSV, numbers as stored in the window's decimal mark, to the
+    // answer tarnela-calc gives from the workbook; told by its bytes, not
+    // its name.
+    void workbookReadsAsItsTsv_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx, Russian Calc") << "table_ru.xlsx" << "table.xlsx";
+        QTest::newRow("ods, Russian Calc") << "table_ru.ods" << "table.ods";
+        QTest::newRow("xlsx, English Calc") << "table_en.xlsx" << "table-en.xlsx";
+        QTest::newRow("ods, English Calc") << "table_en.ods" << "table-en.ods";
+        QTest::newRow("ods under a .tsv name") << "table_ru.ods" << "workbook.tsv";
+    }
+    void workbookReadsAsItsTsv()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, name);
+        const QString tsv = Path(QStringLiteral("table-as-text.tsv"));
+        WriteAll(tsv, QStringLiteral("\t10\t20\t30\n1\t1,5\t2,25\t3\n2\t4\t5,125\t6\n3\t7\t8\t-9,0001\n")
+                          .replace(u',', Sep())
+                          .toUtf8());
+        const QString book = Path(name);
+        WriteAll(book, WorkbookFixture(fixture.toLatin1().constData()));
+        const QString a = QStringLiteral("2") + Sep() + u'5', b = QStringLiteral("25");
+        Start();
+        QVERIFY2(Docs()->Open(tsv), qPrintable(Table()->StatusText()));
+        const tarnela::Block cells = Sheet()->UsedBlock();
+        Ask(a, b);
+        const QString answer = Answer();
+        QVERIFY(!answer.isEmpty());
+
+        QVERIFY2(Docs()->Open(book), qPrintable(Table()->StatusText()));
+        QCOMPARE(Table()->windowTitle(), name + QStringLiteral(" — Таблица — схема 1-1"));
+        QCOMPARE(Sheet()->UsedBlock(), cells);
+        QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("-9") + Sep() + QStringLiteral("0001"));
+        Ask(a, b);
+        QCOMPARE(Answer(), answer);
+        QCOMPARE(Answer(), CalcAnswer(book, a, b));
+        Quit();
+    }
+
+    // A workbook of several sheets asks which, the first preselected;
+    // Cancel leaves the grid. The sheet chosen stays with the table: Ctrl+S
+    // never writes text over the workbook, and the restore at start and the
+    // recent files open the same sheet again without asking.
+    void workbookSheetChosen_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("xlsx") << "sheets.xlsx";
+        QTest::newRow("ods") << "sheets.ods";
+    }
+    void workbookSheetChosen()
+    {
+        QFETCH(QString, fixture);
+        const QString name = QStringLiteral("книга ") + fixture;
+        const QString book = Path(name);
+        const QByteArray bytes = WorkbookFixture(fixture.toLatin1().constData());
+        WriteAll(book, bytes);
+        const QString oneAndHalf = QStringLiteral("1") + Sep() + u'5';
+        const tarnela::Block second = {{"a", oneAndHalf.toStdString()}};
+        Start();
+        PasteTable(Sample());
+        const QString title = Table()->windowTitle();
+        QInputDialog* chooser = nullptr;
+        auto open = [&](bool expected) { return [&, expected] { QCOMPARE(Docs()->Open(book), expected); }; };
+        QVERIFY(AnswerModal(open(false), [&](QWidget* modal) {
+            chooser = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(chooser);
+            QCOMPARE(chooser->objectName(), QStringLiteral("SheetChooser"));
+            QVERIFY(!chooser->accessibleName().isEmpty());
+            QCOMPARE(chooser->comboBoxItems(),
+                     (QStringList{QStringLiteral("Числа"), QStringLiteral("Второй")}));
+            auto* list = Child<QComboBox>(chooser, QStringLiteral("SheetList"));
+            QCOMPARE(list->currentText(), QStringLiteral("Числа"));
+            QVERIFY(!list->accessibleName().isEmpty());
+            QTest::keyClick(list, Qt::Key_Escape);
+        }));
+        QCOMPARE(Table()->windowTitle(), title);
+        QCOMPARE(Sheet()->Text(3, 3), QStringLiteral("33"));
+
+        // The second sheet, picked with the keyboard.
+        const QString pasted = Path(fixture + QStringLiteral(".pasted.tsv"));
+        QVERIFY(Docs()->SaveTo(pasted));
+        QVERIFY(AnswerModal(open(true), [&](QWidget* modal) {
+            auto* list = Child<QComboBox>(modal, QStringLiteral("SheetList"));
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(list->currentText(), QStringLiteral("Второй"));
+            QTest::keyClick(list, Qt::Key_Return);
+        }));
+        QCOMPARE(Sheet()->UsedBlock(), second);
+        QCOMPARE(Docs()->Sheet(Scheme::S11), QStringLiteral("Второй"));
+        QCOMPARE(Docs()->RecentFiles().front(),
+                 QStringLiteral("1-1|sheet=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Второй"))) + u'|' + book);
+
+        // Edited, Ctrl+S: the save dialog proposes a TSV beside the workbook.
+        TypeCell(0, 2, QStringLiteral("7"));
+        const QString copy = Path(QStringLiteral("второй лист %1.tsv").arg(fixture));
+        QVERIFY(AnswerModal(
+            [&] {
+                QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_S, QString(QChar(0x13)),
+                                    Qt::ControlModifier);
+            },
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+                QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+                auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                QVERIFY(field);
+                QCOMPARE(field->text(), QStringLiteral("книга sheets.tsv"));
+                Type(field, QString(kSelectAll) + u'\b' + copy + u'\r');
+            }));
+        QCOMPARE(ReadAll(book), bytes);
+        QCOMPARE(QString::fromUtf8(ReadAll(copy)),
+                 QStringLiteral("a\t") + oneAndHalf + QStringLiteral("\t7\n"));
+        QCOMPARE(Table()->windowTitle(),
+                 QFileInfo(copy).fileName() + QStringLiteral(" — Таблица — схема 1-1"));
+        // Nor as a name typed for the copy.
+        QVERIFY(!Docs()->SaveTo(book));
+        QVERIFY2(Table()->StatusText().contains(QStringLiteral("это книга электронной таблицы")),
+                 qPrintable(Table()->StatusText()));
+        QCOMPARE(ReadAll(book), bytes);
+
+        // The workbook's second sheet again, then the next run.
+        QVERIFY(AnswerModal(open(true), [&](QWidget* modal) {
+            qobject_cast<QInputDialog*>(modal)->setTextValue(QStringLiteral("Второй"));
+            qobject_cast<QInputDialog*>(modal)->accept();
+        }));
+        Quit();
+        bool asked = true;
+        asked = AnswerModal([&] { Start(); }, [](QWidget*) {});
+        QVERIFY(!asked);
+        QCOMPARE(Sheet()->UsedBlock(), second);
+        QCOMPARE(Table()->windowTitle(), name + QStringLiteral(" — Таблица — схема 1-1"));
+        // Another table, then the workbook from the recent files: the same
+        // sheet, not asked.
+        QVERIFY(Docs()->Open(pasted));
+        auto* menu = Child<QMenu>(Table(), QStringLiteral("TableRecentMenu"));
+        emit menu->aboutToShow();
+        QAction* recent = Child<QAction>(menu, QStringLiteral("nRecent2"));
+        QCOMPARE(recent->text(), QStringLiteral("&2 %1, лист «Второй» (схема 1-1)").arg(name));
+        asked = AnswerModal([&] { recent->trigger(); }, [](QWidget*) {});
+        QVERIFY(!asked);
+        QCOMPARE(Sheet()->UsedBlock(), second);
+        Quit();
     }
 
     // A drop as Qt makes it from a file manager's text/uri-list, through the

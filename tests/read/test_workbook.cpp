@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
-#include <zip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
 
 namespace tarnela {
 namespace {
@@ -176,21 +177,25 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
+    // Written by minizip's own writer; an encrypted entry gets the
+    // traditional PKWARE encryption (flag bit 0), as old zip tools write it.
     std::string Zip(const std::string& file, const std::vector<Entry>& entries)
     {
         const std::string path = (dir_ / file).string();
-        int error = 0;
-        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
         EXPECT_NE(z, nullptr);
         for (const Entry& e : entries) {
-            zip_source_t* source = zip_source_buffer(z, e.data.data(), e.data.size(), 0);
-            const zip_int64_t index = zip_file_add(z, e.name.c_str(), source, ZIP_FL_OVERWRITE);
-            EXPECT_GE(index, 0);
-            if (e.encrypt) {
-                EXPECT_EQ(zip_file_set_encryption(z, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "пароль"), 0);
-            }
+            const zip_fileinfo info{};
+            const uLong crc =
+                crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()));
+            EXPECT_EQ(zipOpenNewFileInZip3_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                              Z_DEFAULT_STRATEGY, e.encrypt ? "пароль" : nullptr, crc, 0),
+                      ZIP_OK);
+            EXPECT_EQ(zipWriteInFileInZip(z, e.data.data(), static_cast<unsigned>(e.data.size())), ZIP_OK);
+            EXPECT_EQ(zipCloseFileInZip(z), ZIP_OK);
         }
-        EXPECT_EQ(zip_close(z), 0);
+        EXPECT_EQ(zipClose(z, nullptr), ZIP_OK);
         return path;
     }
 
@@ -302,7 +307,7 @@ TEST_F(MadeZips, HostileAndBrokenWorkbooksGetTheirMessages)
                "<manifest:file-entry manifest:full-path=\"content.xml\"><manifest:encryption-data/>"
                "</manifest:file-entry></manifest:manifest>"}}),
          "книга зашифрована паролем: сохраните её без пароля"},
-        {Zip("aes.xlsx", {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>", true}}),
+        {Zip("encrypted.xlsx", {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>", true}}),
          "книга зашифрована паролем: сохраните её без пароля"},
         {File("office-encrypted.xlsx", encryptedPackage), "книга зашифрована паролем: сохраните её без пароля"},
         {File("old.xlsx", compound), "книга в старом формате Excel 97–2003 (.xls): сохраните лист как .xlsx, .ods или CSV"},
