@@ -104,14 +104,14 @@ def check_workbook_opened(s):
     settle(0.2)
     s.d.click(s.grid)
     s.d.key("ctrl+o")
-    if not wait_until(lambda: "Открыть таблицу" in window_titles(s), timeout=5):
-        raise AssertionError(f"no open dialog after Ctrl+O: {window_titles(s)}")
+    if not wait_until(lambda: "Открыть таблицу" in s.window_titles(), timeout=5):
+        raise AssertionError(f"no open dialog after Ctrl+O: {s.window_titles()}")
     settle(0.5)
     s.d.type(book)
     s.d.key("Return")
     opened = "steam-2.xlsx — " + TITLE
-    if not wait_until(lambda: opened in window_titles(s), timeout=10):
-        raise AssertionError(f"no window {opened!r} after opening: {window_titles(s)}; status {s.status()!r}")
+    if not wait_until(lambda: opened in s.window_titles(), timeout=10):
+        raise AssertionError(f"no window {opened!r} after opening: {s.window_titles()}; status {s.status()!r}")
     first = text.split("\n")
     rows = text.count("\n")
     for r in (0, 1, rows - 1):
