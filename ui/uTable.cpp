@@ -195,6 +195,11 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
 
     auto* delegate = new TableCellDelegate(fieldInput_, ui->tvTable);
     ui->tvTable->setItemDelegate(delegate);
+    delegate->SetTextCells([this](const QModelIndex& index) {
+        const TableHeading& heading = State().heading;
+        return index.row() < heading.topRow ||
+               (index.row() < heading.topRow + heading.headerRows && index.column() < heading.leadingColumns);
+    });
     ui->tvTable->horizontalHeader()->setDefaultSectionSize(
         metrics.horizontalAdvance(QStringLiteral("-0,0000000")) + 10);
     ui->tvTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
@@ -213,6 +218,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
         states_[IndexOf(scheme)].sheet = sheet;
         connect(sheet, &TableModel::edited, this, [this, scheme] {
             Guard([&] {
+                // Before the documents hear of it: the window's title names the table.
+                UpdateHeading(scheme);
                 if (scheme == scheme_) {
                     Forget();
                 } else {
@@ -240,6 +247,21 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     // Room for a few columns of a table, within the screen at any scale.
     resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.height() * 30)));
     SetUpSolve();
+    // The table's name (its title rows) over the grid, whatever the table
+    // came from: a paste, a file, the last run.
+    name_ = new QLabel(this);
+    name_->setObjectName(QStringLiteral("labTableName"));
+    name_->setTextFormat(Qt::PlainText);
+    name_->setWordWrap(true);
+    name_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        QFont bold = name_->font();
+        bold.setBold(true);
+        name_->setFont(bold);
+    }
+    name_->hide();
+    if (auto* grid = findChild<QWidget*>(QStringLiteral("splitGrid")))
+        ui->layWindow->insertWidget(ui->layWindow->indexOf(grid), name_);
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
     documents_->Restore();
     LoadState();
@@ -352,6 +374,7 @@ void TfTable::LoadState()
     ui->edV->setToolTip(Tip(state.worked));
     SetStatusText(state.status);
     ui->bToPanel->setEnabled(!state.picked.empty());
+    ShowHeading();
     LoadSolveState();
     if (state.answerPending) {
         // The answer to the queries restored with the table, the note of the
@@ -361,6 +384,49 @@ void TfTable::LoadState()
         Guard([this] { bInterpolateClick(); });
         if (!note.isEmpty()) SetStatusText(note + u' ' + StatusText());
     }
+}
+
+void TfTable::UpdateHeading(Scheme scheme)
+{
+    SchemeState& state = states_[IndexOf(scheme)];
+    state.heading = ReadTableHeading(scheme, state.sheet->UsedBlock(), DecimalSeparator());
+    state.sheet->SetHeading(state.heading.titleCells, state.heading.cornerCells);
+    if (scheme == scheme_) ShowHeading();
+}
+
+void TfTable::ShowHeading()
+{
+    const TableHeading& heading = State().heading;
+    const QString title = QString::fromStdString(heading.title);
+    name_->setText(title);
+    // Read out as one line.
+    name_->setAccessibleName(QString(title).replace(u'\n', QStringLiteral("; ")));
+    name_->setVisible(!title.isEmpty());
+    // An argument the corner's label names is shown so at its query field:
+    // "A (t, °C) =".
+    const SchemeDef& def = GetScheme(scheme_);
+    std::size_t axis = 0;
+    for (std::string_view operand : def.operands) {
+        const int i = QueryIndex(operand);
+        if (i < 0) continue;
+        const QString label = axis < heading.argumentLabels.size()
+                                  ? QString::fromStdString(heading.argumentLabels[axis])
+                                  : QString();
+        ++axis;
+        const QString name = FromView(operand);
+        queryLabels_[static_cast<std::size_t>(i)]->setText(
+            label.isEmpty() ? name + QStringLiteral(" =") : QStringLiteral("%1 (%2) =").arg(name, label));
+        queryFields_[static_cast<std::size_t>(i)]->setAccessibleDescription(label);
+    }
+}
+
+QString TfTable::TableName(Scheme scheme) const
+{
+    QString name = QString::fromStdString(states_[IndexOf(scheme)].heading.title).section(u'\n', 0, 0).trimmed();
+    // Room left in a window title for the file and the scheme.
+    constexpr qsizetype kRoom = 48;
+    if (name.size() > kRoom) name = name.left(kRoom - 1).trimmed() + u'…';
+    return name;
 }
 
 void TfTable::ShowScheme(Scheme scheme)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -748,6 +749,138 @@ private slots:
         QCOMPARE(grid->currentIndex(), Sheet()->index(3, 3));
         QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
     }
+    // A title row above the table and a label in its corner are the
+    // table's name and its axes' labels: the name over the grid (read out by
+    // its accessible name) and in the window's title, the cells shown as
+    // such, an argument the corner names labelled so at its query; the
+    // answer is the one without them, and tarnela-calc's.
+    void headingShown_data()
+    {
+        QTest::addColumn<QString>("text");  // as the clipboard holds it
+        QTest::addColumn<QString>("name");  // the label over the grid
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("labelA");
+        QTest::addColumn<QString>("labelB");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        const QString base = QStringLiteral(" — Таблица — схема 1-1");
+        const QString half = QStringLiteral("2") + Sep() + u'5';
+        // Written by LibreOffice Calc (a title row with trailing TABs, an
+        // empty row, "t, °C \ p, МПа" in the corner, grouping by U+00A0).
+        if (Sep() == u',') {
+            const QString calc = QString::fromUtf8(ReadAll(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv")));
+            const QString name = QStringLiteral("Таблица 5. Плотность, кг/куб. м");
+            QTest::newRow("Calc: title, empty row, both axes") << calc << name << name + base
+                                                             << "A (t, °C) =" << "B (p, МПа) =" << "30" << "0,3";
+        }
+        QString captioned = Sample();
+        captioned.prepend(QStringLiteral("Плотность воды\t\t\t\n"));
+        captioned.insert(captioned.indexOf(u'\n') + 1, QStringLiteral("t, °C"));
+        QTest::newRow("title, corner without backslash")
+            << captioned << "Плотность воды" << "Плотность воды" + base << "A =" << "B =" << half << half;
+        QString rowsOnly = Sample();
+        rowsOnly.prepend(QStringLiteral("t, °C \\ "));
+        QTest::newRow("corner alone") << rowsOnly << "" << "Таблица — схема 1-1" << "A (t, °C) ="
+                                      << "B =" << half << "1";
+        QString twoLines = Sample();
+        const QString longName = QStringLiteral("Кинематическая вязкость насыщенного водяного пара при высоких "
+                                                "давлениях, мм²/с");
+        twoLines.prepend(longName + QStringLiteral("\t\t\t\nпо данным справочника\t\t\t\n\t\t\t\n"));
+        QTest::newRow("two title rows, a long name")
+            << twoLines << longName + QStringLiteral("\nпо данным справочника")
+            << longName.left(47).trimmed() + QStringLiteral("…") + base << "A =" << "B =" << "3" << "2";
+    }
+    void headingShown()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(QString, labelA);
+        QFETCH(QString, labelB);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const QString path = Path(QStringLiteral("headed.tsv"));
+        WriteAll(path, text.toUtf8());
+        const QString expected = CalcAnswer(path, a, b);
+        QVERIFY2(!expected.isEmpty() && !expected.contains(u':'), qPrintable(expected));
+
+        Start(Scheme::S11);
+        auto shown = [&](const QString& fileName) {
+            auto* label = Child<QLabel>(Table(), QStringLiteral("labTableName"));
+            auto* labA = Child<QLabel>(Table(), QStringLiteral("labA"));
+            auto* labB = Child<QLabel>(Table(), QStringLiteral("labB"));
+            QCOMPARE(label->isVisible(), !name.isEmpty());
+            QCOMPARE(label->text(), name);
+            QCOMPARE(label->accessibleName(), QString(name).replace(u'\n', QStringLiteral("; ")));
+            QCOMPARE(Table()->windowTitle(), fileName.isEmpty() ? u'*' + title : fileName + QStringLiteral(" — ") + title);
+            QCOMPARE(labA->text(), labelA);
+            QCOMPARE(labB->text(), labelB);
+        };
+        PasteTable(text);
+        shown(QString());
+        // The name's and the corner's cells say what they are.
+        int top = 0;  // the header row: the first with a node in B
+        while (Sheet()->Text(top, 1).isEmpty()) ++top;
+        const QModelIndex corner = Sheet()->index(top, 0);
+        QCOMPARE(Sheet()->data(corner, Qt::FontRole).value<QFont>().italic(), !Sheet()->Text(top, 0).isEmpty());
+        if (!name.isEmpty()) {
+            QVERIFY(Sheet()->data(Sheet()->index(0, 0), Qt::FontRole).value<QFont>().bold());
+            QCOMPARE(Sheet()->data(Sheet()->index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("Название таблицы"));
+        }
+        QVERIFY(!Sheet()->data(Sheet()->index(top + 1, 1), Qt::FontRole).isValid());
+        Ask(a, b);
+        QCOMPARE(Answer(), expected);
+
+        // Saved and read back: by tarnela-calc, and into the window at the next start.
+        QVERIFY(Docs()->SaveTo(path));
+        QCOMPARE(CalcAnswer(path, a, b), expected);
+        shown(QStringLiteral("headed.tsv"));
+        Quit();
+        Start(Scheme::S11);
+        shown(QStringLiteral("headed.tsv"));
+        QCOMPARE(Answer(), expected);
+        // Another scheme's table has none of it; back again, the same.
+        Child<QAction>(window.get(), QStringLiteral("nInter10"))->trigger();
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A ="));
+        QVERIFY(Child<QLabel>(Table(), QStringLiteral("labTableName"))->isHidden());
+        Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
+        shown(QStringLiteral("headed.tsv"));
+    }
+
+    // The title and the corner are cells like any other, typed as text
+    // (past the numeric filter of the value cells): typed over, emptied and
+    // undone, the name and the labels follow.
+    void headingEdited()
+    {
+        if (Sep() != u',') QSKIP("the file is a Russian spreadsheet's");
+        Start(Scheme::S11);
+        QVERIFY(Docs()->Open(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv")));
+        auto* label = Child<QLabel>(Table(), QStringLiteral("labTableName"));
+        auto* labB = Child<QLabel>(Table(), QStringLiteral("labB"));
+        QCOMPARE(labB->text(), QStringLiteral("B (p, МПа) ="));
+        TypeCell(0, 0, QStringLiteral("Плотность воды"));
+        QCOMPARE(label->text(), QStringLiteral("Плотность воды"));
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-utf8.tsv* — Плотность воды — Таблица — схема 1-1"));
+        TypeCell(2, 0, QStringLiteral("t \\ P, бар"));
+        QCOMPARE(labB->text(), QStringLiteral("B (P, бар) ="));
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A (t) ="));
+        Ask(QStringLiteral("30"), QStringLiteral("0,3"));
+        QCOMPARE(Answer(), CalcAnswer(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv"), QStringLiteral("30"),
+                                      QStringLiteral("0,3")));
+        // A value's cell keeps the numeric filter.
+        TypeCell(3, 1, QStringLiteral("x9"));
+        QCOMPARE(Sheet()->Text(3, 1), QStringLiteral("9"));
+        // Emptied: no name, no labels; undone: back.
+        Table()->Grid()->SelectCell({0, 0});
+        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_Delete, QString(), Qt::NoModifier);
+        QVERIFY(label->isHidden());
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-utf8.tsv* — Таблица — схема 1-1"));
+        Sheet()->History().undo();
+        QCOMPARE(label->text(), QStringLiteral("Плотность воды"));
+        QVERIFY(label->isVisible());
+        Quit("bDiscard");
+    }
+
     // On a dark desktop style the window follows the desktop's palette: the
     // grid's headers and the buttons read (contrast of their text at least
     // 4.5:1, WCAG), the cells' texts too, while the coloured fields keep
