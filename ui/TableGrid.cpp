@@ -417,6 +417,36 @@ TableGridView::TableGridView(QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    FollowPalette();
+}
+
+void TableGridView::FollowPalette()
+{
+    // Some desktop styles draw the headers' labels dimmed, at about half
+    // their colour (Adwaita-Dark: 4.2:1 against the header's ground). The
+    // labels' colour goes to the far end of the text's own lightness, white
+    // on a dark desktop and black on a light one, so that even dimmed they
+    // read; by palette role, so the style draws them as it would.
+    const QPalette own = palette();
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        QPalette labels = header->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const bool light = own.color(group, QPalette::WindowText).lightness() >
+                               own.color(group, QPalette::Window).lightness();
+            QColor extreme = light ? QColor(Qt::white) : QColor(Qt::black);
+            // A disabled label stays as dim as the desktop shows it.
+            if (group == QPalette::Disabled) extreme = own.color(group, QPalette::WindowText);
+            for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+                labels.setColor(group, role, extreme);
+        }
+        header->setPalette(labels);
+    }
+}
+
+void TableGridView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) FollowPalette();
 }
 
 TableModel* TableGridView::Sheet() const { return qobject_cast<TableModel*>(model()); }

@@ -164,9 +164,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void UpdateHint();
+    // The headers' label colour from the desktop's palette (see the definition).
+    void FollowPalette();
 
     QString hint_;
     // Where Shift with an arrow key extends the selection from: the cell

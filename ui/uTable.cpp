@@ -26,6 +26,7 @@
 #include "FieldAdapter.h"
 #include "FieldInput.h"
 #include "FieldMenu.h"
+#include "FocusShown.h"
 #include "Fonts.h"
 #include "FormatSettings.h"
 #include "Functions.h"
@@ -119,15 +120,6 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     setFont(FormLookFont());
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
-    // Some desktop styles draw a focused button no differently from the
-    // others: a frame in the highlight colour round the button that has the
-    // keyboard's focus, by palette role, so on light and dark desktops alike.
-    // On each button alone: a style sheet on the window would take over the
-    // palettes and fonts of everything in it.
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px;"
-            " background-color: palette(button); color: palette(button-text); padding: 3px 8px; }"));
     // A window of its own beside the main one, not kept above it (the main
     // window's panel must be reachable while it is open): minimised and
     // closed on its own, never modal.
@@ -263,6 +255,9 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     if (auto* grid = findChild<QWidget*>(QStringLiteral("splitGrid")))
         ui->layWindow->insertWidget(ui->layWindow->indexOf(grid), name_);
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
+    // Some desktop styles draw a focused button no differently from the
+    // others; every button made by now shows it.
+    ShowKeyboardFocus(this);
     documents_->Restore();
     LoadState();
 }
