@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QScreen>
+#include <QToolBar>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -99,6 +101,31 @@ const char* const kLayouts[] = {
     "в столбце B — узлы A, в каждой группе те же:\n"
     "\t\tBB1\t\t…\tBB2\t…\n\t\tB1\tB2\t…\tB1\t…\nAA1\tA1\tV\tV\t…\tV\t…\n\tA2\tV\tV\t…\tV\t…\n"
     "AA2\tA1\tV\tV\t…\tV\t…\n…",
+};
+
+// The table's name: one line, shortened with "…" to the room the toolbar
+// leaves it (the whole name is its tooltip and accessible name).
+class ElidedNameLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    // Never so wide that the toolbar would move it into its overflow menu;
+    // its expanding policy gives it the rest of the row.
+    QSize sizeHint() const override
+    {
+        const QSize full = QLabel::sizeHint();
+        return {std::min(full.width(), fontMetrics().averageCharWidth() * 16), full.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
 };
 
 }  // namespace
@@ -239,21 +266,23 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     // Room for a few columns of a table, within the screen at any scale.
     resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.height() * 30)));
     SetUpSolve();
-    // The table's name (its title rows) over the grid, whatever the table
-    // came from: a paste, a file, the last run.
-    name_ = new QLabel(this);
+    // The table's name (its title rows) in the toolbar beside the file
+    // commands, where it costs the grid no height, whatever the table came
+    // from: a paste, a file, the last run.
+    name_ = new ElidedNameLabel(this);
     name_->setObjectName(QStringLiteral("labTableName"));
     name_->setTextFormat(Qt::PlainText);
-    name_->setWordWrap(true);
-    name_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    name_->setContentsMargins(metrics.averageCharWidth() * 2, 0, 0, 0);
+    name_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     {
         QFont bold = name_->font();
         bold.setBold(true);
         name_->setFont(bold);
     }
-    name_->hide();
-    if (auto* grid = findChild<QWidget*>(QStringLiteral("splitGrid")))
-        ui->layWindow->insertWidget(ui->layWindow->indexOf(grid), name_);
+    if (auto* tools = findChild<QToolBar*>(QStringLiteral("TableToolBar"))) {
+        nameAction_ = tools->addWidget(name_);
+        nameAction_->setVisible(false);
+    }
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
     // Some desktop styles draw a focused button no differently from the
     // others; every button made by now shows it.
@@ -393,10 +422,11 @@ void TfTable::ShowHeading()
 {
     const TableHeading& heading = State().heading;
     const QString title = QString::fromStdString(heading.title);
-    name_->setText(title);
-    // Read out as one line.
+    // Its first line shown, the whole in the tooltip; read out as one line.
+    name_->setText(title.section(u'\n', 0, 0));
+    name_->setToolTip(title);
     name_->setAccessibleName(QString(title).replace(u'\n', QStringLiteral("; ")));
-    name_->setVisible(!title.isEmpty());
+    if (nameAction_) nameAction_->setVisible(!title.isEmpty());
     // An argument the corner's label names is shown so at its query field:
     // "A (t, °C) =".
     const SchemeDef& def = GetScheme(scheme_);

@@ -67,7 +67,7 @@ public:
     // The table's name as its title rows give it (the first line, shortened
     // to fit a window title), "" without one.
     QString TableName(tarnela::Scheme scheme) const;
-    // The label above the grid that shows the table's whole title.
+    // The label in the toolbar that shows the table's name.
     QLabel* NameLabel() const { return name_; }
 
     // Solving for an argument: the choice of the argument sought ("Найти
@@ -142,7 +142,8 @@ private:
     tarnela::NumericFieldInput* fieldInput_ = nullptr;
     std::array<QLineEdit*, 4> queryFields_{};  // AA, A, BB, B
     std::array<QLabel*, 4> queryLabels_{};
-    QLabel* name_ = nullptr;  // the table's title above the grid
+    QLabel* name_ = nullptr;  // the table's name in the toolbar
+    QAction* nameAction_ = nullptr;  // its place there, hidden without a name
     std::array<SchemeState, tarnela::kAllSchemes.size()> states_;
     tarnela::Scheme scheme_ = tarnela::Scheme::S22;
     bool centre_ = true;             // at the next show

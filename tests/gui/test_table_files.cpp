@@ -799,14 +799,14 @@ private slots:
         QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
     }
     // A title row above the table and a label in its corner are the
-    // table's name and its axes' labels: the name over the grid (read out by
-    // its accessible name) and in the window's title, the cells shown as
+    // table's name and its axes' labels: the name in the toolbar (the whole
+    // of it in its tooltip, read out by its accessible name) and in the window's title, the cells shown as
     // such, an argument the corner names labelled so at its query; the
     // answer is the one without them, and tarnela-calc's.
     void headingShown_data()
     {
         QTest::addColumn<QString>("text");  // as the clipboard holds it
-        QTest::addColumn<QString>("name");  // the label over the grid
+        QTest::addColumn<QString>("name");  // the whole title
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("labelA");
         QTest::addColumn<QString>("labelB");
@@ -855,11 +855,13 @@ private slots:
 
         Start(Scheme::S11);
         auto shown = [&](const QString& fileName) {
+            QApplication::processEvents();  // the toolbar lays itself out
             auto* label = Child<QLabel>(Table(), QStringLiteral("labTableName"));
             auto* labA = Child<QLabel>(Table(), QStringLiteral("labA"));
             auto* labB = Child<QLabel>(Table(), QStringLiteral("labB"));
             QCOMPARE(label->isVisible(), !name.isEmpty());
-            QCOMPARE(label->text(), name);
+            QCOMPARE(label->text(), name.section(u'\n', 0, 0));
+            QCOMPARE(label->toolTip(), name);
             QCOMPARE(label->accessibleName(), QString(name).replace(u'\n', QStringLiteral("; ")));
             QCOMPARE(Table()->windowTitle(), fileName.isEmpty() ? u'*' + title : fileName + QStringLiteral(" — ") + title);
             QCOMPARE(labA->text(), labelA);
@@ -890,6 +892,7 @@ private slots:
         QCOMPARE(Answer(), expected);
         // Another scheme's table has none of it; back again, the same.
         Child<QAction>(window.get(), QStringLiteral("nInter10"))->trigger();
+        QApplication::processEvents();
         QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A ="));
         QVERIFY(Child<QLabel>(Table(), QStringLiteral("labTableName"))->isHidden());
         Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
@@ -922,9 +925,11 @@ private slots:
         // Emptied: no name, no labels; undone: back.
         Table()->Grid()->SelectCell({0, 0});
         QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_Delete, QString(), Qt::NoModifier);
+        QApplication::processEvents();
         QVERIFY(label->isHidden());
         QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-utf8.tsv* — Таблица — схема 1-1"));
         Sheet()->History().undo();
+        QApplication::processEvents();
         QCOMPARE(label->text(), QStringLiteral("Плотность воды"));
         QVERIFY(label->isVisible());
         Quit("bDiscard");
