@@ -899,6 +899,28 @@ private slots:
         shown(QStringLiteral("headed.tsv"));
     }
 
+    // A workbook's title row and corner label come in as a pasted table's do.
+    void headingFromWorkbook()
+    {
+        const QString book = QStringLiteral(WORKBOOK_FIXTURES "/table-1-1-titled.xlsx");
+        const QString a = QStringLiteral("30"), b = QStringLiteral("0") + Sep() + u'3';
+        const QString expected = CalcAnswer(book, a, b);
+        QVERIFY2(!expected.isEmpty() && !expected.contains(u':'), qPrintable(expected));
+        Start(Scheme::S11);
+        if (!Docs()->Open(book) && Table()->StatusText().contains(QStringLiteral("книга электронной таблицы:")))
+            QSKIP("the window does not read workbooks in this build");
+        QVERIFY2(Docs()->FilePath(Scheme::S11).endsWith(QStringLiteral(".xlsx")), qPrintable(Table()->StatusText()));
+        QApplication::processEvents();
+        const QString name = QStringLiteral("Таблица 5. Плотность, кг/куб. м");
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labTableName"))->text(), name);
+        QVERIFY(Child<QLabel>(Table(), QStringLiteral("labTableName"))->isVisible());
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-titled.xlsx — ") + name + QStringLiteral(" — Таблица — схема 1-1"));
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A (t, °C) ="));
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labB"))->text(), QStringLiteral("B (p, МПа) ="));
+        Ask(a, b);
+        QCOMPARE(Answer(), expected);
+    }
+
     // The title and the corner are cells like any other, typed as text
     // (past the numeric filter of the value cells): typed over, emptied and
     // undone, the name and the labels follow.
