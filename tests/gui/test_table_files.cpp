@@ -899,10 +899,13 @@ private slots:
         shown(QStringLiteral("headed.tsv"));
     }
 
-    // A workbook's title row and corner label come in as a pasted table's do.
+    // A workbook's title row and corner label come in as a pasted table's
+    // do. The workbook is the Calc-written table-1-1-utf8.tsv read by Calc
+    // in ru_RU.UTF-8 and saved as .xlsx (soffice --headless --infilter="Text
+    // - txt - csv (StarCalc):9,34,76,1,,1049" --convert-to xlsx).
     void headingFromWorkbook()
     {
-        const QString book = QStringLiteral(WORKBOOK_FIXTURES "/table-1-1-titled.xlsx");
+        const QString book = QStringLiteral(READ_FIXTURES "/table-1-1-titled.xlsx");
         const QString a = QStringLiteral("30"), b = QStringLiteral("0") + Sep() + u'3';
         const QString expected = CalcAnswer(book, a, b);
         QVERIFY2(!expected.isEmpty() && !expected.contains(u':'), qPrintable(expected));
