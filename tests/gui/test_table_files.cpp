@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,6 +25,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
@@ -91,8 +91,12 @@ bool AnswerModal(const std::function<void()>& action, const std::function<void(Q
     return came;
 }
 
-// A desktop style and its own palette for the whole program; false when the
-// style is not installed.
+// The 1-1 table used throughout: A nodes 1..3, B nodes 1..3, V = 10A + B.
+QString Sample() { return TableText(Scheme::S11, EvenAxes(Scheme::S11, 3), Sep()); }
+
+// The same as the file tarnela-calc reads for the window's decimal mark.
+QByteArray SampleFile() { return Sample().toUtf8(); }
+
 // The program's style before any was set here.
 QString& StartStyle()
 {
@@ -100,6 +104,8 @@ QString& StartStyle()
     return name;
 }
 
+// A desktop style and its own palette for the whole program; false when the
+// style is not installed.
 bool UseStyle(const QString& name)
 {
     if (StartStyle().isEmpty()) StartStyle() = QApplication::style()->name();
@@ -136,12 +142,6 @@ double Contrast(QWidget* widget, QRect area)
         }
     return (hi + 0.05) / (lo + 0.05);
 }
-
-// The 1-1 table used throughout: A nodes 1..3, B nodes 1..3, V = 10A + B.
-QString Sample() { return TableText(Scheme::S11, EvenAxes(Scheme::S11, 3), Sep()); }
-
-// The same as the file tarnela-calc reads for the window's decimal mark.
-QByteArray SampleFile() { return Sample().toUtf8(); }
 
 }  // namespace
 
