@@ -285,7 +285,7 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     }
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
     // Some desktop styles draw a focused button no differently from the
-    // others; every button made by now shows it.
+    // others, or in a colour that hardly shows on a dark desktop.
     ShowKeyboardFocus(this);
     documents_->Restore();
     LoadState();

@@ -122,16 +122,20 @@ void RestoreStyle()
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
+// A colour's relative luminance (WCAG).
+double Luminance(QRgb c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
 // The contrast of the text in a picture (WCAG): its most different pixels.
 double Contrast(QWidget* widget, QRect area)
 {
-    auto luminance = [](QRgb c) {
-        auto lin = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
-    };
+    const auto luminance = Luminance;
     const QImage image = widget->grab(area).toImage();
     double lo = 1, hi = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -1048,14 +1052,22 @@ private slots:
                 const QImage focused = w->grab(area).toImage();
                 QCOMPARE(focused.size(), plain.size());
                 // Along the four edges, three pixels out and three in.
+                // What changed must stand out from the window (3:1, WCAG's
+                // figure for a focus indicator).
+                const double ground = Luminance(w->palette().color(QPalette::Window).rgb());
                 int edge = 0, changed = 0;
+                double standsOut = 1;
                 for (int y = 0; y < plain.height(); ++y)
                     for (int x = 0; x < plain.width(); ++x) {
                         const int depth = std::min({x, y, plain.width() - 1 - x, plain.height() - 1 - y});
                         if (depth >= 6) continue;
                         ++edge;
-                        if (plain.pixel(x, y) != focused.pixel(x, y)) ++changed;
+                        if (plain.pixel(x, y) == focused.pixel(x, y)) continue;
+                        ++changed;
+                        const double l = Luminance(focused.pixel(x, y));
+                        standsOut = std::max(standsOut, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
                     }
+                QVERIFY2(standsOut >= 3, qPrintable(QStringLiteral("%1: %2").arg(button->objectName()).arg(standsOut)));
                 qInfo("%s: %s %d of %d edge pixels changed", qPrintable(style), qPrintable(button->objectName()), changed,
                       edge);
                 QVERIFY2(changed * 4 > edge, qPrintable(QStringLiteral("%1 %2: %3 of %4 edge pixels changed")
