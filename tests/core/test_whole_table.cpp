@@ -585,15 +585,20 @@ TEST(WholeTable, HeadingAsFarAsTheTableReads)
         EXPECT_EQ(heading.cornerLabel, c.corner);
         auto names = [](const std::vector<CellRef>& cells) {
             std::string out;
-            for (CellRef cell : cells) out += (out.empty() ? "" : " ") + CellName(cell);
+            for (CellRef cell : cells) {
+                if (!out.empty()) out += ' ';
+                out += CellName(cell);
+            }
             return out;
         };
         EXPECT_EQ(names(heading.titleCells), c.titleCells);
         EXPECT_EQ(names(heading.cornerCells), c.cornerCells);
         std::string labels;
         const std::string_view name = GetScheme(c.scheme).name;  // "2-1": three arguments
-        for (int axis = 0; axis < (name[0] - '0') + (name[2] - '0'); ++axis)
-            labels += (axis ? "|" : "") + heading.argumentLabels[static_cast<std::size_t>(axis)];
+        for (int axis = 0; axis < (name[0] - '0') + (name[2] - '0'); ++axis) {
+            if (axis > 0) labels += '|';
+            labels += heading.argumentLabels[static_cast<std::size_t>(axis)];
+        }
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(heading.topRow, c.topRow);
     }
