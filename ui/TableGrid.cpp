@@ -98,15 +98,15 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         if (MarkAt(index.row(), index.column())) return QColor(mainlayout::kTextColour);
         return {};
     case kPickedRole: return MarkAt(index.row(), index.column()) != nullptr;
-    case Qt::FontRole:
-        if (Holds(titleCells_, index.row(), index.column()) || Holds(cornerCells_, index.row(), index.column())) {
-            // Only the weight or the slant: the rest is the view's font.
-            QFont font;
-            if (Holds(titleCells_, index.row(), index.column())) font.setBold(true);
-            else font.setItalic(true);
-            return font;
-        }
-        return {};
+    case Qt::FontRole: {
+        const bool title = Holds(titleCells_, index.row(), index.column());
+        if (!title && !Holds(cornerCells_, index.row(), index.column())) return {};
+        // Only the weight or the slant: the rest is the view's font.
+        QFont font;
+        if (title) font.setBold(true);
+        if (!title) font.setItalic(true);
+        return font;
+    }
     case Qt::ToolTipRole:
         if (Holds(titleCells_, index.row(), index.column())) return QStringLiteral("Название таблицы");
         if (Holds(cornerCells_, index.row(), index.column())) return QStringLiteral("Подпись осей таблицы");

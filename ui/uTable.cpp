@@ -447,7 +447,8 @@ void TfTable::ShowHeading()
 
 QString TfTable::TableName(Scheme scheme) const
 {
-    QString name = QString::fromStdString(states_[IndexOf(scheme)].heading.title).section(u'\n', 0, 0).trimmed();
+    QString name =
+        QString::fromStdString(states_[IndexOf(scheme)].heading.title).section(u'\n', 0, 0).trimmed();
     // Room left in a window title for the file and the scheme.
     constexpr qsizetype kRoom = 48;
     if (name.size() > kRoom) name = name.left(kRoom - 1).trimmed() + u'…';

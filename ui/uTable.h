@@ -142,7 +142,7 @@ private:
     tarnela::NumericFieldInput* fieldInput_ = nullptr;
     std::array<QLineEdit*, 4> queryFields_{};  // AA, A, BB, B
     std::array<QLabel*, 4> queryLabels_{};
-    QLabel* name_ = nullptr;  // the table's name in the toolbar
+    QLabel* name_ = nullptr;         // the table's name in the toolbar
     QAction* nameAction_ = nullptr;  // its place there, hidden without a name
     std::array<SchemeState, tarnela::kAllSchemes.size()> states_;
     tarnela::Scheme scheme_ = tarnela::Scheme::S22;

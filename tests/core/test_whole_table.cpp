@@ -556,9 +556,9 @@ TEST(WholeTable, HeadingAsFarAsTheTableReads)
         const char* tsv;
         const char* title;
         const char* corner;
-        const char* titleCells;   // "A1 A2"
+        const char* titleCells;  // "A1 A2"
         const char* cornerCells;
-        const char* labels;       // each argument's label, '|' between
+        const char* labels;  // each argument's label, '|' between
         int topRow;
     };
     const Case cases[] = {
@@ -570,8 +570,8 @@ TEST(WholeTable, HeadingAsFarAsTheTableReads)
         // A faulty value row after the header: the heading stands.
         {Scheme::S11, "Плотность\nt\t1\t2\nx\t5\t6\n", "Плотность", "t", "A1", "A2", "|", 1},
         // 2-2: the corner's four cells joined; two arguments each way, none labelled.
-        {Scheme::S22, "Вода\nAA\tA\t1\t\t2\t\nBB\tB\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n", "Вода", "AA A BB B", "A1",
-         "A2 B2 A3 B3", "|||", 1},
+        {Scheme::S22, "Вода\nAA\tA\t1\t\t2\t\nBB\tB\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n", "Вода", "AA A BB B",
+         "A1", "A2 B2 A3 B3", "|||", 1},
         // 2-1: A alone down the rows; BB and B across.
         {Scheme::S21, "t \\ p\t1\t\t2\t\n\t10\t20\t\t\n1\t1\t2\t3\t4\n", "", "t \\ p", "", "A1", "t||", 0},
         // A number in the corner: no label, no title.

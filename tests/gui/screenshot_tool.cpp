@@ -263,9 +263,10 @@ int main(int argc, char* argv[])
     fMain->nInter11Click();
     // With its name above it and the axes named in its corner, as a
     // spreadsheet copies them.
-    QString named = guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep,
-                                       property);
-    named.prepend(QStringLiteral("Таблица 3. Свойство при давлении p\t\t\t\t\t\n") + QStringLiteral("t, °C \\ p, МПа"));
+    QString named = guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}},
+                                       sep, property);
+    named.prepend(QStringLiteral("Таблица 3. Свойство при давлении p\t\t\t\t\t\n") +
+                  QStringLiteral("t, °C \\ p, МПа"));
     TableSample(named, {QStringLiteral("47") + sep + QStringLiteral("5"), QStringLiteral("7")});
     if (!SaveTable(out, "table-1-1.png")) ++failures;
     fMain->nInter22Click();
@@ -303,8 +304,9 @@ int main(int argc, char* argv[])
     // Text without TABs, as a PDF viewer copies a table one cell per line
     // with the page's footer among them: split before it is pasted.
     {
-        const std::string pdf = QStringLiteral("0,1\n5\n10\n0\n999,84\n1002,37\n1004,88\n20\n998,21\n1000,43\n"
-                                               "1002,64\n40\n992,22\n994,37\n996,51\nСтраница 1\n")
+        const std::string pdf = QStringLiteral(
+                                    "0,1\n5\n10\n0\n999,84\n1002,37\n1004,88\n20\n998,21\n1000,43\n"
+                                    "1002,64\n40\n992,22\n994,37\n996,51\nСтраница 1\n")
                                     .replace(u',', sep)
                                     .toStdString();
         tarnela::SplitTextDialog split(pdf, tarnela::Scheme::S11, tarnela::DecimalSeparator(), t);

@@ -821,27 +821,37 @@ private slots:
         // Written by LibreOffice Calc (a title row with trailing TABs, an
         // empty row, "t, °C \ p, МПа" in the corner, grouping by U+00A0).
         if (Sep() == u',') {
-            const QString calc = QString::fromUtf8(ReadAll(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv")));
+            const QString calc =
+                QString::fromUtf8(ReadAll(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv")));
             const QString name = QStringLiteral("Таблица 5. Плотность, кг/куб. м");
-            QTest::newRow("Calc: title, empty row, both axes") << calc << name << name + base
-                                                             << "A (t, °C) =" << "B (p, МПа) =" << "30" << "0,3";
+            QTest::newRow("Calc: title, empty row, both axes") << calc << name << name + base << "A (t, °C) ="
+                                                               << "B (p, МПа) ="
+                                                               << "30"
+                                                               << "0,3";
         }
         QString captioned = Sample();
         captioned.prepend(QStringLiteral("Плотность воды\t\t\t\n"));
         captioned.insert(captioned.indexOf(u'\n') + 1, QStringLiteral("t, °C"));
-        QTest::newRow("title, corner without backslash")
-            << captioned << "Плотность воды" << "Плотность воды" + base << "A =" << "B =" << half << half;
+        QTest::newRow("title, corner without backslash") << captioned << "Плотность воды"
+                                                         << "Плотность воды" + base << "A ="
+                                                         << "B =" << half << half;
         QString rowsOnly = Sample();
         rowsOnly.prepend(QStringLiteral("t, °C \\ "));
-        QTest::newRow("corner alone") << rowsOnly << "" << "Таблица — схема 1-1" << "A (t, °C) ="
+        QTest::newRow("corner alone") << rowsOnly << ""
+                                      << "Таблица — схема 1-1"
+                                      << "A (t, °C) ="
                                       << "B =" << half << "1";
         QString twoLines = Sample();
-        const QString longName = QStringLiteral("Кинематическая вязкость насыщенного водяного пара при высоких "
-                                                "давлениях, мм²/с");
+        const QString longName = QStringLiteral(
+            "Кинематическая вязкость насыщенного водяного пара при высоких "
+            "давлениях, мм²/с");
         twoLines.prepend(longName + QStringLiteral("\t\t\t\nпо данным справочника\t\t\t\n\t\t\t\n"));
         QTest::newRow("two title rows, a long name")
             << twoLines << longName + QStringLiteral("\nпо данным справочника")
-            << longName.left(47).trimmed() + QStringLiteral("…") + base << "A =" << "B =" << "3" << "2";
+            << longName.left(47).trimmed() + QStringLiteral("…") + base << "A ="
+            << "B ="
+            << "3"
+            << "2";
     }
     void headingShown()
     {
@@ -867,7 +877,8 @@ private slots:
             QCOMPARE(label->text(), name.section(u'\n', 0, 0));
             QCOMPARE(label->toolTip(), name);
             QCOMPARE(label->accessibleName(), QString(name).replace(u'\n', QStringLiteral("; ")));
-            QCOMPARE(Table()->windowTitle(), fileName.isEmpty() ? u'*' + title : fileName + QStringLiteral(" — ") + title);
+            QCOMPARE(Table()->windowTitle(),
+                     fileName.isEmpty() ? u'*' + title : fileName + QStringLiteral(" — ") + title);
             QCOMPARE(labA->text(), labelA);
             QCOMPARE(labB->text(), labelB);
         };
@@ -877,10 +888,12 @@ private slots:
         int top = 0;  // the header row: the first with a node in B
         while (Sheet()->Text(top, 1).isEmpty()) ++top;
         const QModelIndex corner = Sheet()->index(top, 0);
-        QCOMPARE(Sheet()->data(corner, Qt::FontRole).value<QFont>().italic(), !Sheet()->Text(top, 0).isEmpty());
+        QCOMPARE(Sheet()->data(corner, Qt::FontRole).value<QFont>().italic(),
+                 !Sheet()->Text(top, 0).isEmpty());
         if (!name.isEmpty()) {
             QVERIFY(Sheet()->data(Sheet()->index(0, 0), Qt::FontRole).value<QFont>().bold());
-            QCOMPARE(Sheet()->data(Sheet()->index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("Название таблицы"));
+            QCOMPARE(Sheet()->data(Sheet()->index(0, 0), Qt::ToolTipRole).toString(),
+                     QStringLiteral("Название таблицы"));
         }
         QVERIFY(!Sheet()->data(Sheet()->index(top + 1, 1), Qt::FontRole).isValid());
         Ask(a, b);
@@ -914,14 +927,17 @@ private slots:
         const QString expected = CalcAnswer(book, a, b);
         QVERIFY2(!expected.isEmpty() && !expected.contains(u':'), qPrintable(expected));
         Start(Scheme::S11);
-        if (!Docs()->Open(book) && Table()->StatusText().contains(QStringLiteral("книга электронной таблицы:")))
+        if (!Docs()->Open(book) &&
+            Table()->StatusText().contains(QStringLiteral("книга электронной таблицы:")))
             QSKIP("the window does not read workbooks in this build");
-        QVERIFY2(Docs()->FilePath(Scheme::S11).endsWith(QStringLiteral(".xlsx")), qPrintable(Table()->StatusText()));
+        QVERIFY2(Docs()->FilePath(Scheme::S11).endsWith(QStringLiteral(".xlsx")),
+                 qPrintable(Table()->StatusText()));
         QApplication::processEvents();
         const QString name = QStringLiteral("Таблица 5. Плотность, кг/куб. м");
         QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labTableName"))->text(), name);
         QVERIFY(Child<QLabel>(Table(), QStringLiteral("labTableName"))->isVisible());
-        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-titled.xlsx — ") + name + QStringLiteral(" — Таблица — схема 1-1"));
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-titled.xlsx — ") + name +
+                                             QStringLiteral(" — Таблица — схема 1-1"));
         QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A (t, °C) ="));
         QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labB"))->text(), QStringLiteral("B (p, МПа) ="));
         Ask(a, b);
@@ -941,13 +957,14 @@ private slots:
         QCOMPARE(labB->text(), QStringLiteral("B (p, МПа) ="));
         TypeCell(0, 0, QStringLiteral("Плотность воды"));
         QCOMPARE(label->text(), QStringLiteral("Плотность воды"));
-        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-utf8.tsv* — Плотность воды — Таблица — схема 1-1"));
+        QCOMPARE(Table()->windowTitle(),
+                 QStringLiteral("table-1-1-utf8.tsv* — Плотность воды — Таблица — схема 1-1"));
         TypeCell(2, 0, QStringLiteral("t \\ P, бар"));
         QCOMPARE(labB->text(), QStringLiteral("B (P, бар) ="));
         QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A (t) ="));
         Ask(QStringLiteral("30"), QStringLiteral("0,3"));
-        QCOMPARE(Answer(), CalcAnswer(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv"), QStringLiteral("30"),
-                                      QStringLiteral("0,3")));
+        QCOMPARE(Answer(), CalcAnswer(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv"),
+                                      QStringLiteral("30"), QStringLiteral("0,3")));
         // A value's cell keeps the numeric filter.
         TypeCell(3, 1, QStringLiteral("x9"));
         QCOMPARE(Sheet()->Text(3, 1), QStringLiteral("9"));
@@ -994,9 +1011,10 @@ private slots:
         QPushButton* button = Child<QPushButton>(Table(), QStringLiteral("bInterpolate"));
         const double buttonContrast = Contrast(button, button->rect().adjusted(6, 6, -6, -6));
         QTableView* grid = Table()->Grid();
-        const double cellContrast = Contrast(grid->viewport(), grid->visualRect(Sheet()->index(1, 0)).adjusted(2, 2, -2, -2));
-        qInfo("%s contrast: header %.2f, button %.2f, cell %.2f", qPrintable(style), headerContrast, buttonContrast,
-              cellContrast);
+        const double cellContrast =
+            Contrast(grid->viewport(), grid->visualRect(Sheet()->index(1, 0)).adjusted(2, 2, -2, -2));
+        qInfo("%s contrast: header %.2f, button %.2f, cell %.2f", qPrintable(style), headerContrast,
+              buttonContrast, cellContrast);
         QVERIFY2(headerContrast >= headerAtLeast, qPrintable(QString::number(headerContrast)));
         QVERIFY2(buttonContrast >= 4.5, qPrintable(QString::number(buttonContrast)));
         QVERIFY2(cellContrast >= 4.5, qPrintable(QString::number(cellContrast)));
@@ -1030,21 +1048,22 @@ private slots:
             const bool toolsOnly = w == window.get();
             for (QWidget* child : w->findChildren<QWidget*>())
                 if ((qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child)) &&
-                    (!toolsOnly || qobject_cast<QToolButton*>(child)) &&
-                    child->isVisible() && child->isEnabled() && child->window() == w &&
-                    (child->focusPolicy() & Qt::TabFocus))
+                    (!toolsOnly || qobject_cast<QToolButton*>(child)) && child->isVisible() &&
+                    child->isEnabled() && child->window() == w && (child->focusPolicy() & Qt::TabFocus))
                     buttons << child;
             for (QWidget* button : buttons) {
                 // The focus elsewhere: on a field of the window.
                 QLineEdit* elsewhere = nullptr;
                 for (QLineEdit* edit : w->findChildren<QLineEdit*>())
-                    if (edit->isVisible() && edit->window() == w && !edit->isAncestorOf(button)) elsewhere = edit;
+                    if (edit->isVisible() && edit->window() == w && !edit->isAncestorOf(button))
+                        elsewhere = edit;
                 QVERIFY(elsewhere);
                 elsewhere->setFocus(Qt::TabFocusReason);
                 QTest::qWait(20);
                 // The button and a little round it, as the window shows it
                 // (a focus ring may be drawn just outside).
-                const QRect area = QRect(button->mapTo(w, QPoint(0, 0)), button->size()).adjusted(-3, -3, 3, 3);
+                const QRect area =
+                    QRect(button->mapTo(w, QPoint(0, 0)), button->size()).adjusted(-3, -3, 3, 3);
                 const QImage plain = w->grab(area).toImage();
                 button->setFocus(Qt::TabFocusReason);
                 QTest::qWait(20);
@@ -1065,15 +1084,18 @@ private slots:
                         if (plain.pixel(x, y) == focused.pixel(x, y)) continue;
                         ++changed;
                         const double l = Luminance(focused.pixel(x, y));
-                        standsOut = std::max(standsOut, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+                        standsOut =
+                            std::max(standsOut, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
                     }
-                QVERIFY2(standsOut >= 3, qPrintable(QStringLiteral("%1: %2").arg(button->objectName()).arg(standsOut)));
-                qInfo("%s: %s %d of %d edge pixels changed", qPrintable(style), qPrintable(button->objectName()), changed,
-                      edge);
-                QVERIFY2(changed * 4 > edge, qPrintable(QStringLiteral("%1 %2: %3 of %4 edge pixels changed")
-                                                            .arg(button->metaObject()->className(), button->objectName())
-                                                            .arg(changed)
-                                                            .arg(edge)));
+                QVERIFY2(standsOut >= 3,
+                         qPrintable(QStringLiteral("%1: %2").arg(button->objectName()).arg(standsOut)));
+                qInfo("%s: %s %d of %d edge pixels changed", qPrintable(style),
+                      qPrintable(button->objectName()), changed, edge);
+                QVERIFY2(changed * 4 > edge,
+                         qPrintable(QStringLiteral("%1 %2: %3 of %4 edge pixels changed")
+                                        .arg(button->metaObject()->className(), button->objectName())
+                                        .arg(changed)
+                                        .arg(edge)));
                 ++seen;
             }
         }
