@@ -1114,8 +1114,8 @@ private:
             // The table's name from its title row, if it has one, before it;
             // "*" in front while the table holds unsaved changes.
             const QString name = t->TableName(shown.front());
-            const QString title = (name.isEmpty() ? QString() : name + QStringLiteral(" — ")) + "Таблица — схема " +
-                                  FromView(tarnela::GetScheme(shown.front()).name);
+            const QString title = (name.isEmpty() ? QString() : name + QStringLiteral(" — ")) +
+                                  "Таблица — схема " + FromView(tarnela::GetScheme(shown.front()).name);
             if (t->CurrentScheme() != shown.front() || !t->windowTitle().endsWith(title) ||
                 t->windowTitle().size() > title.size() + 1)
                 return "the table window shows " + t->windowTitle() + " beside scheme " + Key(shown.front());
