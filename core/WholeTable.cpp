@@ -54,6 +54,13 @@ std::string_view WholeTable::AxisLabel(bool rows) const
     return part;
 }
 
+std::string_view WholeTable::ArgumentLabel(int axis) const
+{
+    int alongside = 0;
+    for (int k = 0; k < arguments_; ++k) alongside += IsRowArgument(k) == IsRowArgument(axis);
+    return alongside == 1 ? AxisLabel(IsRowArgument(axis)) : std::string_view();
+}
+
 CellRef WholeTable::NodeCopyCell(int axis, int index, int outer) const
 {
     CellRef cell = NodeCell(axis, index);

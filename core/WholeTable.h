@@ -113,6 +113,9 @@ public:
     // down the rows (rows true: "t, °C") or across (rows false: "p, МПа");
     // empty without a backslash.
     std::string_view AxisLabel(bool rows) const;
+    // The label of one argument: the corner's part for its direction when no
+    // other argument runs that way ("" otherwise, as for 2-2).
+    std::string_view ArgumentLabel(int axis) const;
     // Rows of the block above the table (title and empty rows), counted in
     // every cell the table names.
     int TopRow() const { return topRow_; }
@@ -167,6 +170,9 @@ public:
     void Reserve(std::size_t fileBytes);
     int HeaderRows() const { return table_.headerRows_; }
     int LeadingColumns() const { return table_.leadingColumns_; }
+    // The rows read so far, also after a failure: what the table's heading
+    // (title and corner label) is as far as the block reads as a table.
+    const WholeTable& SoFar() const { return table_; }
 
     // The table, or nothing with the culprit cell in problem.
     std::optional<WholeTable> Finish(TableProblem& problem);
@@ -208,6 +214,21 @@ private:
 // malformed table returns nothing and names the cell in problem.
 std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& cells, char decimalSeparator,
                                           TableProblem& problem);
+
+// The heading of a block read as a table of the scheme: the title rows and
+// the corner's label as WholeTable keeps them, and the cells they stand in.
+// Read as far as the block's rows read as a table, so that a table still
+// being typed (or with a faulty value row) keeps its name.
+struct TableHeading {
+    std::string title, cornerLabel;
+    std::vector<CellRef> titleCells, cornerCells;  // the non-empty ones
+    // Where they may stand: the rows above the table (title and empty rows),
+    // and the corner's rows and columns under them.
+    int topRow = 0, headerRows = 0, leadingColumns = 0;
+    // Each argument's label (WholeTable::ArgumentLabel), by axis.
+    std::array<std::string, kMaxArguments> argumentLabels;
+};
+TableHeading ReadTableHeading(Scheme scheme, const Block& cells, char decimalSeparator);
 
 struct TableAnswer {
     CalcOutcome calc;                // as Calculate() gives for `texts`; operand = reading-order index

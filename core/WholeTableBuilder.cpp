@@ -361,4 +361,37 @@ std::optional<WholeTable> ParseWholeTable(Scheme scheme, const Block& block, cha
     return builder.Finish(problem);
 }
 
+TableHeading ReadTableHeading(Scheme scheme, const Block& block, char decimalSeparator)
+{
+    WholeTableBuilder builder(scheme, decimalSeparator);
+    std::vector<std::string_view> cells;
+    for (const auto& row : block) {
+        cells.assign(row.begin(), row.end());
+        if (!builder.AddRow(cells)) break;
+    }
+    const WholeTable& table = builder.SoFar();
+    TableHeading heading;
+    heading.title = table.Title();
+    heading.cornerLabel = table.CornerLabel();
+    auto text = [&](int row, int column) {
+        return row < static_cast<int>(block.size()) && column < static_cast<int>(block[row].size()) &&
+               !block[row][column].empty();
+    };
+    const int top = std::min(table.TopRow(), static_cast<int>(block.size()));
+    heading.topRow = top;
+    heading.headerRows = builder.HeaderRows();
+    heading.leadingColumns = builder.LeadingColumns();
+    if (!heading.title.empty())
+        for (int row = 0; row < top; ++row)
+            for (int column = 0; column < static_cast<int>(block[row].size()); ++column)
+                if (text(row, column)) heading.titleCells.push_back({row, column});
+    if (!heading.cornerLabel.empty())
+        for (int row = top; row < top + builder.HeaderRows(); ++row)
+            for (int column = 0; column < builder.LeadingColumns(); ++column)
+                if (text(row, column)) heading.cornerCells.push_back({row, column});
+    for (int axis = 0; axis < table.Arguments(); ++axis)
+        heading.argumentLabels[static_cast<std::size_t>(axis)] = std::string(table.ArgumentLabel(axis));
+    return heading;
+}
+
 }  // namespace tarnela

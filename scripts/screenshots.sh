@@ -3,8 +3,10 @@
 # main window to docs/screenshots/ (one of them with a message in the status
 # bar, the others with a result), two of spreadsheet blocks pasted into a
 # panel, one of the largest result at the window's size and at twice it, and
-# three of the table window (empty with its hint, a 1-1 and a 2-2 table with
-# the picked cell marked). The windows are drawn on a virtual X display.
+# those of the table window (empty with its hint, a 1-1 table with its name
+# and axes' labels and a 2-2 table with the picked cell marked, a file, the
+# solving, and the "Разделить на ячейки" preview of text from a PDF). The
+# windows are drawn on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh

@@ -1,5 +1,7 @@
 #include "SplitTextDialog.h"
 
+#include "FocusShown.h"
+
 #include <algorithm>
 
 #include <QButtonGroup>
@@ -113,6 +115,7 @@ SplitTextDialog::SplitTextDialog(std::string text, Scheme scheme, char decimalSe
         });
     connect(columns_, &QSpinBox::valueChanged, this, [this] { Guard([this] { Update(); }); });
     connect(cornerless_, &QCheckBox::toggled, this, [this] { Guard([this] { Update(); }); });
+    ShowKeyboardFocus(this);
     Update();
     resize(560, 480);
 }

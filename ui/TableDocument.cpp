@@ -206,7 +206,10 @@ bool TableDocuments::Modified(Scheme scheme) const
 
 QString TableDocuments::Title(Scheme scheme) const
 {
-    const QString base = QStringLiteral("Таблица — схема %1").arg(SchemeName(scheme));
+    QString base = QStringLiteral("Таблица — схема %1").arg(SchemeName(scheme));
+    // The table's own name (its title row), where it has one.
+    if (const QString name = window_.TableName(scheme); !name.isEmpty())
+        base = name + QStringLiteral(" — ") + base;
     const QString mark = Modified(scheme) ? QStringLiteral("*") : QString();
     const QString& path = docs_[Index(scheme)].path;
     if (path.isEmpty()) return mark + base;

@@ -32,7 +32,8 @@ public:
     // The menu bar and toolbar, put at the top of the window's layout.
     void AddCommands(QBoxLayout& layout);
 
-    // "steam-1.tsv — Таблица — схема 2-2", with '*' after the name (before
+    // "steam-1.tsv — Таблица — схема 2-2" (the table's name from its title row
+    // before "Таблица" when it has one), with '*' after the name (before
     // the title without one) while the table holds unsaved changes.
     QString Title(Scheme scheme) const;
     bool Modified(Scheme scheme) const;

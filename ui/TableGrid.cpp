@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -97,6 +98,19 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         if (MarkAt(index.row(), index.column())) return QColor(mainlayout::kTextColour);
         return {};
     case kPickedRole: return MarkAt(index.row(), index.column()) != nullptr;
+    case Qt::FontRole: {
+        const bool title = Holds(titleCells_, index.row(), index.column());
+        if (!title && !Holds(cornerCells_, index.row(), index.column())) return {};
+        // Only the weight or the slant: the rest is the view's font.
+        QFont font;
+        if (title) font.setBold(true);
+        if (!title) font.setItalic(true);
+        return font;
+    }
+    case Qt::ToolTipRole:
+        if (Holds(titleCells_, index.row(), index.column())) return QStringLiteral("Название таблицы");
+        if (Holds(cornerCells_, index.row(), index.column())) return QStringLiteral("Подпись осей таблицы");
+        return {};
     default: return {};
     }
 }
@@ -282,6 +296,31 @@ void TableModel::SetMarks(std::vector<Mark> marks)
     }
 }
 
+bool TableModel::Holds(const std::vector<CellRef>& cells, int row, int column)
+{
+    return std::any_of(cells.begin(), cells.end(),
+                       [&](CellRef cell) { return cell.row == row && cell.column == column; });
+}
+
+void TableModel::SetHeading(std::vector<CellRef> titleCells, std::vector<CellRef> cornerCells)
+{
+    auto same = [](const std::vector<CellRef>& a, const std::vector<CellRef>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](CellRef x, CellRef y) { return x.row == y.row && x.column == y.column; });
+    };
+    if (same(titleCells, titleCells_) && same(cornerCells, cornerCells_)) return;
+    std::vector<CellRef> touched = std::exchange(titleCells_, std::move(titleCells));
+    const std::vector<CellRef> oldCorner = std::exchange(cornerCells_, std::move(cornerCells));
+    touched.insert(touched.end(), oldCorner.begin(), oldCorner.end());
+    touched.insert(touched.end(), titleCells_.begin(), titleCells_.end());
+    touched.insert(touched.end(), cornerCells_.begin(), cornerCells_.end());
+    for (CellRef cell : touched) {
+        if (cell.row < 0 || cell.row >= kRows || cell.column < 0 || cell.column >= kColumns) continue;
+        const QModelIndex at = index(cell.row, cell.column);
+        emit dataChanged(at, at, {Qt::FontRole, Qt::ToolTipRole});
+    }
+}
+
 void TableModel::ClearMarks()
 {
     const std::vector<Mark> old = std::exchange(marks_, {});
@@ -304,8 +343,9 @@ QWidget* TableCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         edit->setObjectName(QStringLiteral("edCell"));
-        // Typing into a cell passes the same filter as typing into a field.
-        if (input_) input_->Watch(edit);
+        // Typing into a cell passes the same filter as typing into a field,
+        // but for a title or a corner's label.
+        if (input_ && !(textCell_ && textCell_(index))) input_->Watch(edit);
         // Installed last, seen first: Enter and Escape end the typing here.
         edit->installEventFilter(const_cast<TableCellDelegate*>(this));
     }
@@ -377,6 +417,36 @@ TableGridView::TableGridView(QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    FollowPalette();
+}
+
+void TableGridView::FollowPalette()
+{
+    // Some desktop styles draw the headers' labels dimmed, at about half
+    // their colour (Adwaita-Dark: 4.2:1 against the header's ground). The
+    // labels' colour goes to the far end of the text's own lightness, white
+    // on a dark desktop and black on a light one, so that even dimmed they
+    // read; by palette role, so the style draws them as it would.
+    const QPalette own = palette();
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        QPalette labels = header->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const bool light = own.color(group, QPalette::WindowText).lightness() >
+                               own.color(group, QPalette::Window).lightness();
+            QColor extreme = light ? QColor(Qt::white) : QColor(Qt::black);
+            // A disabled label stays as dim as the desktop shows it.
+            if (group == QPalette::Disabled) extreme = own.color(group, QPalette::WindowText);
+            for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+                labels.setColor(group, role, extreme);
+        }
+        header->setPalette(labels);
+    }
+}
+
+void TableGridView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) FollowPalette();
 }
 
 TableModel* TableGridView::Sheet() const { return qobject_cast<TableModel*>(model()); }

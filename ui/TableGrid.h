@@ -71,6 +71,10 @@ public:
         QRgb colour;
     };
     void SetMarks(std::vector<Mark> marks);
+    // The cells that hold the table's title and its corner's label
+    // (ReadTableHeading): shown as such, in bold and in italics, each with a
+    // tooltip that says what the window takes it for.
+    void SetHeading(std::vector<CellRef> titleCells, std::vector<CellRef> cornerCells);
     void ClearMarks();
     bool HasMarks() const { return !marks_.empty(); }
 
@@ -91,10 +95,12 @@ private:
     // The changes that make the sheet hold next (all cells).
     std::vector<Change> ChangesTo(const std::vector<QString>& next) const;
     const Mark* MarkAt(int row, int column) const;
+    static bool Holds(const std::vector<CellRef>& cells, int row, int column);
 
     std::vector<QString> cells_;
     int filled_ = 0;  // cells that hold a text
     std::vector<Mark> marks_;
+    std::vector<CellRef> titleCells_, cornerCells_;
     QUndoStack history_;
 };
 
@@ -108,9 +114,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The cells typed as text, past the numeric filter: where a table's
+    // title and its corner's label stand.
+    void SetTextCells(std::function<bool(const QModelIndex&)> textCell) { textCell_ = std::move(textCell); }
 
 private:
     NumericFieldInput* input_;
+    std::function<bool(const QModelIndex&)> textCell_;
 };
 
 // The view of a sheet. Paste (Ctrl+V, Shift+Insert, the context menu) puts a
@@ -154,9 +164,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void UpdateHint();
+    // The headers' label colour from the desktop's palette (see the definition).
+    void FollowPalette();
 
     QString hint_;
     // Where Shift with an arrow key extends the selection from: the cell

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QScreen>
+#include <QToolBar>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -26,6 +28,7 @@
 #include "FieldAdapter.h"
 #include "FieldInput.h"
 #include "FieldMenu.h"
+#include "FocusShown.h"
 #include "Fonts.h"
 #include "FormatSettings.h"
 #include "Functions.h"
@@ -100,6 +103,31 @@ const char* const kLayouts[] = {
     "AA2\tA1\tV\tV\t…\tV\t…\n…",
 };
 
+// The table's name: one line, shortened with "…" to the room the toolbar
+// leaves it (the whole name is its tooltip and accessible name).
+class ElidedNameLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    // Never so wide that the toolbar would move it into its overflow menu;
+    // its expanding policy gives it the rest of the row.
+    QSize sizeHint() const override
+    {
+        const QSize full = QLabel::sizeHint();
+        return {std::min(full.width(), fontMetrics().averageCharWidth() * 16), full.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 }  // namespace
 
 QString TfTable::Hint(Scheme scheme)
@@ -119,15 +147,6 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     setFont(FormLookFont());
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfTable"));
-    // Some desktop styles draw a focused button no differently from the
-    // others: a frame in the highlight colour round the button that has the
-    // keyboard's focus, by palette role, so on light and dark desktops alike.
-    // On each button alone: a style sheet on the window would take over the
-    // palettes and fonts of everything in it.
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px;"
-            " background-color: palette(button); color: palette(button-text); padding: 3px 8px; }"));
     // A window of its own beside the main one, not kept above it (the main
     // window's panel must be reachable while it is open): minimised and
     // closed on its own, never modal.
@@ -195,6 +214,11 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
 
     auto* delegate = new TableCellDelegate(fieldInput_, ui->tvTable);
     ui->tvTable->setItemDelegate(delegate);
+    delegate->SetTextCells([this](const QModelIndex& index) {
+        const TableHeading& heading = State().heading;
+        return index.row() < heading.topRow ||
+               (index.row() < heading.topRow + heading.headerRows && index.column() < heading.leadingColumns);
+    });
     ui->tvTable->horizontalHeader()->setDefaultSectionSize(
         metrics.horizontalAdvance(QStringLiteral("-0,0000000")) + 10);
     ui->tvTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
@@ -213,6 +237,8 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
         states_[IndexOf(scheme)].sheet = sheet;
         connect(sheet, &TableModel::edited, this, [this, scheme] {
             Guard([&] {
+                // Before the documents hear of it: the window's title names the table.
+                UpdateHeading(scheme);
                 if (scheme == scheme_) {
                     Forget();
                 } else {
@@ -240,7 +266,27 @@ TfTable::TfTable(TfMain* owner) : QDialog(nullptr), ui(std::make_unique<Ui::TfTa
     // Room for a few columns of a table, within the screen at any scale.
     resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 90, metrics.height() * 30)));
     SetUpSolve();
+    // The table's name (its title rows) in the toolbar beside the file
+    // commands, where it costs the grid no height, whatever the table came
+    // from: a paste, a file, the last run.
+    name_ = new ElidedNameLabel(this);
+    name_->setObjectName(QStringLiteral("labTableName"));
+    name_->setTextFormat(Qt::PlainText);
+    name_->setContentsMargins(metrics.averageCharWidth() * 2, 0, 0, 0);
+    name_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    {
+        QFont bold = name_->font();
+        bold.setBold(true);
+        name_->setFont(bold);
+    }
+    if (auto* tools = findChild<QToolBar*>(QStringLiteral("TableToolBar"))) {
+        nameAction_ = tools->addWidget(name_);
+        nameAction_->setVisible(false);
+    }
     scheme_ = owner_ ? owner_->CurrentScheme() : Scheme::S22;
+    // Some desktop styles draw a focused button no differently from the
+    // others, or in a colour that hardly shows on a dark desktop.
+    ShowKeyboardFocus(this);
     documents_->Restore();
     LoadState();
 }
@@ -352,6 +398,7 @@ void TfTable::LoadState()
     ui->edV->setToolTip(Tip(state.worked));
     SetStatusText(state.status);
     ui->bToPanel->setEnabled(!state.picked.empty());
+    ShowHeading();
     LoadSolveState();
     if (state.answerPending) {
         // The answer to the queries restored with the table, the note of the
@@ -361,6 +408,51 @@ void TfTable::LoadState()
         Guard([this] { bInterpolateClick(); });
         if (!note.isEmpty()) SetStatusText(note + u' ' + StatusText());
     }
+}
+
+void TfTable::UpdateHeading(Scheme scheme)
+{
+    SchemeState& state = states_[IndexOf(scheme)];
+    state.heading = ReadTableHeading(scheme, state.sheet->UsedBlock(), DecimalSeparator());
+    state.sheet->SetHeading(state.heading.titleCells, state.heading.cornerCells);
+    if (scheme == scheme_) ShowHeading();
+}
+
+void TfTable::ShowHeading()
+{
+    const TableHeading& heading = State().heading;
+    const QString title = QString::fromStdString(heading.title);
+    // Its first line shown, the whole in the tooltip; read out as one line.
+    name_->setText(title.section(u'\n', 0, 0));
+    name_->setToolTip(title);
+    name_->setAccessibleName(QString(title).replace(u'\n', QStringLiteral("; ")));
+    if (nameAction_) nameAction_->setVisible(!title.isEmpty());
+    // An argument the corner's label names is shown so at its query field:
+    // "A (t, °C) =".
+    const SchemeDef& def = GetScheme(scheme_);
+    std::size_t axis = 0;
+    for (std::string_view operand : def.operands) {
+        const int i = QueryIndex(operand);
+        if (i < 0) continue;
+        const QString label = axis < heading.argumentLabels.size()
+                                  ? QString::fromStdString(heading.argumentLabels[axis])
+                                  : QString();
+        ++axis;
+        const QString name = FromView(operand);
+        queryLabels_[static_cast<std::size_t>(i)]->setText(
+            label.isEmpty() ? name + QStringLiteral(" =") : QStringLiteral("%1 (%2) =").arg(name, label));
+        queryFields_[static_cast<std::size_t>(i)]->setAccessibleDescription(label);
+    }
+}
+
+QString TfTable::TableName(Scheme scheme) const
+{
+    QString name =
+        QString::fromStdString(states_[IndexOf(scheme)].heading.title).section(u'\n', 0, 0).trimmed();
+    // Room left in a window title for the file and the scheme.
+    constexpr qsizetype kRoom = 48;
+    if (name.size() > kRoom) name = name.left(kRoom - 1).trimmed() + u'…';
+    return name;
 }
 
 void TfTable::ShowScheme(Scheme scheme)

@@ -64,6 +64,11 @@ public:
     bool MayQuit();
     // The layout hint of a scheme's empty grid.
     static QString Hint(tarnela::Scheme scheme);
+    // The table's name as its title rows give it (the first line, shortened
+    // to fit a window title), "" without one.
+    QString TableName(tarnela::Scheme scheme) const;
+    // The label in the toolbar that shows the table's name.
+    QLabel* NameLabel() const { return name_; }
 
     // Solving for an argument: the choice of the argument sought ("Найти
     // аргумент"; its first item, interpolation), the target field V, the
@@ -105,6 +110,7 @@ private:
         int plotAxis = 0;  // the plot's argument when interpolating
         std::shared_ptr<const tarnela::PlotData> plot;  // of the last answer
         bool answerPending = false;  // restored queries not yet answered
+        tarnela::TableHeading heading;  // the title and labels the sheet holds now
     };
 
     SchemeState& State() { return states_[static_cast<std::size_t>(scheme_)]; }
@@ -112,6 +118,10 @@ private:
     void LoadState();
     void SetStatusText(const QString& text);
     void Forget();  // the answer no longer stands for what the window holds
+    // Reads a sheet's title and corner label again after a change; the
+    // shown scheme's are shown.
+    void UpdateHeading(tarnela::Scheme scheme);
+    void ShowHeading();
     [[noreturn]] void ReportInField(QLineEdit* field, const QString& message);
     [[noreturn]] void ReportInCell(tarnela::CellRef cell, const QString& message);
 
@@ -132,6 +142,8 @@ private:
     tarnela::NumericFieldInput* fieldInput_ = nullptr;
     std::array<QLineEdit*, 4> queryFields_{};  // AA, A, BB, B
     std::array<QLabel*, 4> queryLabels_{};
+    QLabel* name_ = nullptr;         // the table's name in the toolbar
+    QAction* nameAction_ = nullptr;  // its place there, hidden without a name
     std::array<SchemeState, tarnela::kAllSchemes.size()> states_;
     tarnela::Scheme scheme_ = tarnela::Scheme::S22;
     bool centre_ = true;             // at the next show

@@ -378,9 +378,7 @@ void TfTable::ShowPlot(const WholeTable& table, int axis, const std::vector<std:
     data->decimalSeparator = separator;
     // The corner's label names the axis when it alone runs that way ("t, °C"
     // down the rows of a 1-1 table); else the argument's name.
-    int alongside = 0;
-    for (int k = 0; k < table.Arguments(); ++k) alongside += table.IsRowArgument(k) == table.IsRowArgument(axis);
-    const std::string_view label = alongside == 1 ? table.AxisLabel(table.IsRowArgument(axis)) : std::string_view();
+    const std::string_view label = table.ArgumentLabel(axis);
     data->axisTitle = FromView(label.empty() ? table.ArgumentName(axis) : label);
     for (int k = 0; k < table.Arguments(); ++k)
         if (k != axis) {

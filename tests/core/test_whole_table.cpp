@@ -545,6 +545,65 @@ TEST(WholeTable, MalformedTablesNameTheCell)
     }
 }
 
+// The heading the window shows: read as far as the block reads as a table,
+// so a table being typed or with a faulty row keeps its name; the cells of
+// the title and the corner's label; an argument labelled only when it alone
+// runs its way.
+TEST(WholeTable, HeadingAsFarAsTheTableReads)
+{
+    struct Case {
+        Scheme scheme;
+        const char* tsv;
+        const char* title;
+        const char* corner;
+        const char* titleCells;  // "A1 A2"
+        const char* cornerCells;
+        const char* labels;  // each argument's label, '|' between
+        int topRow;
+    };
+    const Case cases[] = {
+        {Scheme::S11, "Плотность воды\t\t\n\nt, °C \\ p, МПа\t1\t2\n1\t5\t6\n2\t7\t8\n", "Плотность воды",
+         "t, °C \\ p, МПа", "A1", "A3", "t, °C|p, МПа", 2},
+        // Only the title typed so far; then a header with one node: no table yet.
+        {Scheme::S11, "Плотность\n", "Плотность", "", "A1", "", "|", 1},
+        {Scheme::S11, "Плотность\nt \\ p\t1\n", "Плотность", "t \\ p", "A1", "A2", "t|p", 1},
+        // A faulty value row after the header: the heading stands.
+        {Scheme::S11, "Плотность\nt\t1\t2\nx\t5\t6\n", "Плотность", "t", "A1", "A2", "|", 1},
+        // 2-2: the corner's four cells joined; two arguments each way, none labelled.
+        {Scheme::S22, "Вода\nAA\tA\t1\t\t2\t\nBB\tB\t10\t20\t\t\n1\t1\t1\t2\t3\t4\n", "Вода", "AA A BB B",
+         "A1", "A2 B2 A3 B3", "|||", 1},
+        // 2-1: A alone down the rows; BB and B across.
+        {Scheme::S21, "t \\ p\t1\t\t2\t\n\t10\t20\t\t\n1\t1\t2\t3\t4\n", "", "t \\ p", "", "A1", "t||", 0},
+        // A number in the corner: no label, no title.
+        {Scheme::S11, "5\t1\t2\n1\t5\t6\n", "", "", "", "", "|", 0},
+        {Scheme::S10, "", "", "", "", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tsv);
+        const TableHeading heading = ReadTableHeading(c.scheme, ParseBlock(c.tsv), kSep);
+        EXPECT_EQ(heading.title, c.title);
+        EXPECT_EQ(heading.cornerLabel, c.corner);
+        auto names = [](const std::vector<CellRef>& cells) {
+            std::string out;
+            for (CellRef cell : cells) {
+                if (!out.empty()) out += ' ';
+                out += CellName(cell);
+            }
+            return out;
+        };
+        EXPECT_EQ(names(heading.titleCells), c.titleCells);
+        EXPECT_EQ(names(heading.cornerCells), c.cornerCells);
+        std::string labels;
+        const std::string_view name = GetScheme(c.scheme).name;  // "2-1": three arguments
+        for (int axis = 0; axis < (name[0] - '0') + (name[2] - '0'); ++axis) {
+            if (axis > 0) labels += '|';
+            labels += heading.argumentLabels[static_cast<std::size_t>(axis)];
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(heading.topRow, c.topRow);
+    }
+}
+
 // A corner that holds a label, and title rows above the table: kept, and the
 // cells the table names are still the block's own.
 TEST(WholeTable, CornerLabelAndTitleKept)

@@ -4,7 +4,9 @@
 // pasted spreadsheet blocks, block-paste-2-2.png and block-paste-misfit.png;
 // one of the largest result, long-result.png; then the table window: empty
 // with its hint (table-empty.png), and a 1-1 and a 2-2 table pasted and
-// calculated, the picked cell marked (table-1-1.png, table-2-2.png).
+// calculated, the picked cell marked (table-1-1.png, the 1-1 with its name
+// and axes' labels; table-2-2.png), a file, solving, and the preview that
+// splits text from a PDF into cells (table-split.png).
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include "Application.h"
 #include "FormatSettings.h"
 #include "TableDocument.h"
+#include "SplitTextDialog.h"
 #include "TableGrid.h"
 #include "TableSamples.h"
 #include "ToolBarStyle.h"
@@ -258,9 +261,13 @@ int main(int argc, char* argv[])
         return std::round(v * 1000) / 1000;
     };
     fMain->nInter11Click();
-    TableSample(guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep,
-                                   property),
-                {QStringLiteral("47") + sep + QStringLiteral("5"), QStringLiteral("7")});
+    // With its name above it and the axes named in its corner, as a
+    // spreadsheet copies them.
+    QString named = guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}},
+                                       sep, property);
+    named.prepend(QStringLiteral("Таблица 3. Свойство при давлении p\t\t\t\t\t\n") +
+                  QStringLiteral("t, °C \\ p, МПа"));
+    TableSample(named, {QStringLiteral("47") + sep + QStringLiteral("5"), QStringLiteral("7")});
     if (!SaveTable(out, "table-1-1.png")) ++failures;
     fMain->nInter22Click();
     TableSample(guitest::TableText(tarnela::Scheme::S22, {{1, 2, 3}, {0, 25, 50}, {10, 20, 30}, {0, 5, 10}},
@@ -281,6 +288,8 @@ int main(int argc, char* argv[])
     fMain->nInter11Click();
     TfTable* t = fMain->TableWindow();
     t->resize(760, 640);
+    t->Grid()->selectAll();  // a table of its own, none of the named one left
+    t->Grid()->ClearSelectedCells();
     TableSample(guitest::TableText(tarnela::Scheme::S11, {{0, 20, 40, 60, 80, 100}, {1, 2, 5, 10, 20}}, sep,
                                    [](const std::vector<double>& at) {
                                        const double v = 1 + 0.03 * at[0] - 0.0003 * at[0] * at[0] + 0.02 * at[1];
@@ -292,5 +301,24 @@ int main(int argc, char* argv[])
     t->Target()->setText(QStringLiteral("1") + sep + QStringLiteral("7"));
     t->findChild<QPushButton*>(QStringLiteral("bInterpolate"))->click();
     if (!SaveTable(out, "table-solve.png")) ++failures;
+    // Text without TABs, as a PDF viewer copies a table one cell per line
+    // with the page's footer among them: split before it is pasted.
+    {
+        const std::string pdf = QStringLiteral(
+                                    "0,1\n5\n10\n0\n999,84\n1002,37\n1004,88\n20\n998,21\n1000,43\n"
+                                    "1002,64\n40\n992,22\n994,37\n996,51\nСтраница 1\n")
+                                    .replace(u',', sep)
+                                    .toStdString();
+        tarnela::SplitTextDialog split(pdf, tarnela::Scheme::S11, tarnela::DecimalSeparator(), t);
+        split.show();
+        if (!QTest::qWaitForWindowExposed(&split)) return 1;
+        QTest::qWait(80);
+        const QString path = out.filePath(QStringLiteral("table-split.png"));
+        if (!split.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
     return failures == 0 ? 0 : 1;
 }

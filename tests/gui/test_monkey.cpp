@@ -1111,8 +1111,11 @@ private:
         if (fMain->CurrentScheme() != shown.front())
             return QStringLiteral("the current scheme is not the panel showing");
         if (TfTable* t = Table()) {
-            const QString title = "Таблица — схема " + FromView(tarnela::GetScheme(shown.front()).name);
+            // The table's name from its title row, if it has one, before it;
             // "*" in front while the table holds unsaved changes.
+            const QString name = t->TableName(shown.front());
+            const QString title = (name.isEmpty() ? QString() : name + QStringLiteral(" — ")) +
+                                  "Таблица — схема " + FromView(tarnela::GetScheme(shown.front()).name);
             if (t->CurrentScheme() != shown.front() || !t->windowTitle().endsWith(title) ||
                 t->windowTitle().size() > title.size() + 1)
                 return "the table window shows " + t->windowTitle() + " beside scheme " + Key(shown.front());

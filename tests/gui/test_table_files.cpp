@@ -4,6 +4,9 @@
 // failed save that leaves the old file whole, and the tables of the last run
 // read back when the window is first opened.
 #include <QAction>
+#include <QToolButton>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +27,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
@@ -118,6 +122,56 @@ QString Sample() { return TableText(Scheme::S11, EvenAxes(Scheme::S11, 3), Sep()
 
 // The same as the file tarnela-calc reads for the window's decimal mark.
 QByteArray SampleFile() { return Sample().toUtf8(); }
+
+// The program's style before any was set here.
+QString& StartStyle()
+{
+    static QString name;
+    return name;
+}
+
+// A desktop style and its own palette for the whole program; false when the
+// style is not installed.
+bool UseStyle(const QString& name)
+{
+    if (StartStyle().isEmpty()) StartStyle() = QApplication::style()->name();
+    QStyle* style = QStyleFactory::create(name);
+    if (!style) return false;
+    QApplication::setStyle(style);
+    QApplication::setPalette(style->standardPalette());
+    return true;
+}
+
+void RestoreStyle()
+{
+    QApplication::setStyle(StartStyle());
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+// A colour's relative luminance (WCAG).
+double Luminance(QRgb c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+// The contrast of the text in a picture (WCAG): its most different pixels.
+double Contrast(QWidget* widget, QRect area)
+{
+    const auto luminance = Luminance;
+    const QImage image = widget->grab(area).toImage();
+    double lo = 1, hi = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double l = luminance(image.pixel(x, y));
+            lo = std::min(lo, l);
+            hi = std::max(hi, l);
+        }
+    return (hi + 0.05) / (lo + 0.05);
+}
 
 }  // namespace
 
@@ -934,85 +988,304 @@ private slots:
         QCOMPARE(grid->currentIndex(), Sheet()->index(3, 3));
         QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
     }
-    // On a dark desktop style the window follows the desktop's palette: the
-    // grid's headers and the buttons read (contrast of their text at least
-    // 4.5:1, WCAG), the cells' texts too, while the coloured fields keep
-    // black on their colours.
-    void darkDesktop()
+    // A title row above the table and a label in its corner are the
+    // table's name and its axes' labels: the name in the toolbar (the whole
+    // of it in its tooltip, read out by its accessible name) and in the window's title, the cells shown as
+    // such, an argument the corner names labelled so at its query; the
+    // answer is the one without them, and tarnela-calc's.
+    void headingShown_data()
     {
-        QStyle* dark = QStyleFactory::create(QStringLiteral("Adwaita-Dark"));
-        if (!dark) QSKIP("the Adwaita-Dark style is not installed");
-        QStyle* before = QApplication::style();
-        const QString beforeName = before->name();
-        QApplication::setStyle(dark);
-        QApplication::setPalette(dark->standardPalette());
-        auto back = qScopeGuard([&] {
-            QApplication::setStyle(beforeName);
-            QApplication::setPalette(QApplication::style()->standardPalette());
-        });
+        QTest::addColumn<QString>("text");  // as the clipboard holds it
+        QTest::addColumn<QString>("name");  // the whole title
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("labelA");
+        QTest::addColumn<QString>("labelB");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        const QString base = QStringLiteral(" — Таблица — схема 1-1");
+        const QString half = QStringLiteral("2") + Sep() + u'5';
+        // Written by LibreOffice Calc (a title row with trailing TABs, an
+        // empty row, "t, °C \ p, МПа" in the corner, grouping by U+00A0).
+        if (Sep() == u',') {
+            const QString calc =
+                QString::fromUtf8(ReadAll(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv")));
+            const QString name = QStringLiteral("Таблица 5. Плотность, кг/куб. м");
+            QTest::newRow("Calc: title, empty row, both axes") << calc << name << name + base << "A (t, °C) ="
+                                                               << "B (p, МПа) ="
+                                                               << "30"
+                                                               << "0,3";
+        }
+        QString captioned = Sample();
+        captioned.prepend(QStringLiteral("Плотность воды\t\t\t\n"));
+        captioned.insert(captioned.indexOf(u'\n') + 1, QStringLiteral("t, °C"));
+        QTest::newRow("title, corner without backslash") << captioned << "Плотность воды"
+                                                         << "Плотность воды" + base << "A ="
+                                                         << "B =" << half << half;
+        QString rowsOnly = Sample();
+        rowsOnly.prepend(QStringLiteral("t, °C \\ "));
+        QTest::newRow("corner alone") << rowsOnly << ""
+                                      << "Таблица — схема 1-1"
+                                      << "A (t, °C) ="
+                                      << "B =" << half << "1";
+        QString twoLines = Sample();
+        const QString longName = QStringLiteral(
+            "Кинематическая вязкость насыщенного водяного пара при высоких "
+            "давлениях, мм²/с");
+        twoLines.prepend(longName + QStringLiteral("\t\t\t\nпо данным справочника\t\t\t\n\t\t\t\n"));
+        QTest::newRow("two title rows, a long name")
+            << twoLines << longName + QStringLiteral("\nпо данным справочника")
+            << longName.left(47).trimmed() + QStringLiteral("…") + base << "A ="
+            << "B ="
+            << "3"
+            << "2";
+    }
+    void headingShown()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(QString, labelA);
+        QFETCH(QString, labelB);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const QString path = Path(QStringLiteral("headed.tsv"));
+        WriteAll(path, text.toUtf8());
+        const QString expected = CalcAnswer(path, a, b);
+        QVERIFY2(!expected.isEmpty() && !expected.contains(u':'), qPrintable(expected));
+
+        Start(Scheme::S11);
+        auto shown = [&](const QString& fileName) {
+            QApplication::processEvents();  // the toolbar lays itself out
+            auto* label = Child<QLabel>(Table(), QStringLiteral("labTableName"));
+            auto* labA = Child<QLabel>(Table(), QStringLiteral("labA"));
+            auto* labB = Child<QLabel>(Table(), QStringLiteral("labB"));
+            QCOMPARE(label->isVisible(), !name.isEmpty());
+            QCOMPARE(label->text(), name.section(u'\n', 0, 0));
+            QCOMPARE(label->toolTip(), name);
+            QCOMPARE(label->accessibleName(), QString(name).replace(u'\n', QStringLiteral("; ")));
+            QCOMPARE(Table()->windowTitle(),
+                     fileName.isEmpty() ? u'*' + title : fileName + QStringLiteral(" — ") + title);
+            QCOMPARE(labA->text(), labelA);
+            QCOMPARE(labB->text(), labelB);
+        };
+        PasteTable(text);
+        shown(QString());
+        // The name's and the corner's cells say what they are.
+        int top = 0;  // the header row: the first with a node in B
+        while (Sheet()->Text(top, 1).isEmpty()) ++top;
+        const QModelIndex corner = Sheet()->index(top, 0);
+        QCOMPARE(Sheet()->data(corner, Qt::FontRole).value<QFont>().italic(),
+                 !Sheet()->Text(top, 0).isEmpty());
+        if (!name.isEmpty()) {
+            QVERIFY(Sheet()->data(Sheet()->index(0, 0), Qt::FontRole).value<QFont>().bold());
+            QCOMPARE(Sheet()->data(Sheet()->index(0, 0), Qt::ToolTipRole).toString(),
+                     QStringLiteral("Название таблицы"));
+        }
+        QVERIFY(!Sheet()->data(Sheet()->index(top + 1, 1), Qt::FontRole).isValid());
+        Ask(a, b);
+        QCOMPARE(Answer(), expected);
+
+        // Saved and read back: by tarnela-calc, and into the window at the next start.
+        QVERIFY(Docs()->SaveTo(path));
+        QCOMPARE(CalcAnswer(path, a, b), expected);
+        shown(QStringLiteral("headed.tsv"));
+        Quit();
+        Start(Scheme::S11);
+        shown(QStringLiteral("headed.tsv"));
+        QCOMPARE(Answer(), expected);
+        // Another scheme's table has none of it; back again, the same.
+        Child<QAction>(window.get(), QStringLiteral("nInter10"))->trigger();
+        QApplication::processEvents();
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A ="));
+        QVERIFY(Child<QLabel>(Table(), QStringLiteral("labTableName"))->isHidden());
+        Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
+        shown(QStringLiteral("headed.tsv"));
+    }
+
+    // A workbook's title row and corner label come in as a pasted table's
+    // do. The workbook is the Calc-written table-1-1-utf8.tsv read by Calc
+    // in ru_RU.UTF-8 and saved as .xlsx (soffice --headless --infilter="Text
+    // - txt - csv (StarCalc):9,34,76,1,,1049" --convert-to xlsx).
+    void headingFromWorkbook()
+    {
+        const QString book = QStringLiteral(READ_FIXTURES "/table-1-1-titled.xlsx");
+        const QString a = QStringLiteral("30"), b = QStringLiteral("0") + Sep() + u'3';
+        const QString expected = CalcAnswer(book, a, b);
+        QVERIFY2(!expected.isEmpty() && !expected.contains(u':'), qPrintable(expected));
+        Start(Scheme::S11);
+        if (!Docs()->Open(book) &&
+            Table()->StatusText().contains(QStringLiteral("книга электронной таблицы:")))
+            QSKIP("the window does not read workbooks in this build");
+        QVERIFY2(Docs()->FilePath(Scheme::S11).endsWith(QStringLiteral(".xlsx")),
+                 qPrintable(Table()->StatusText()));
+        QApplication::processEvents();
+        const QString name = QStringLiteral("Таблица 5. Плотность, кг/куб. м");
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labTableName"))->text(), name);
+        QVERIFY(Child<QLabel>(Table(), QStringLiteral("labTableName"))->isVisible());
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-titled.xlsx — ") + name +
+                                             QStringLiteral(" — Таблица — схема 1-1"));
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A (t, °C) ="));
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labB"))->text(), QStringLiteral("B (p, МПа) ="));
+        Ask(a, b);
+        QCOMPARE(Answer(), expected);
+    }
+
+    // The title and the corner are cells like any other, typed as text
+    // (past the numeric filter of the value cells): typed over, emptied and
+    // undone, the name and the labels follow.
+    void headingEdited()
+    {
+        if (Sep() != u',') QSKIP("the file is a Russian spreadsheet's");
+        Start(Scheme::S11);
+        QVERIFY(Docs()->Open(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv")));
+        auto* label = Child<QLabel>(Table(), QStringLiteral("labTableName"));
+        auto* labB = Child<QLabel>(Table(), QStringLiteral("labB"));
+        QCOMPARE(labB->text(), QStringLiteral("B (p, МПа) ="));
+        TypeCell(0, 0, QStringLiteral("Плотность воды"));
+        QCOMPARE(label->text(), QStringLiteral("Плотность воды"));
+        QCOMPARE(Table()->windowTitle(),
+                 QStringLiteral("table-1-1-utf8.tsv* — Плотность воды — Таблица — схема 1-1"));
+        TypeCell(2, 0, QStringLiteral("t \\ P, бар"));
+        QCOMPARE(labB->text(), QStringLiteral("B (P, бар) ="));
+        QCOMPARE(Child<QLabel>(Table(), QStringLiteral("labA"))->text(), QStringLiteral("A (t) ="));
+        Ask(QStringLiteral("30"), QStringLiteral("0,3"));
+        QCOMPARE(Answer(), CalcAnswer(QStringLiteral(TEXT_FIXTURES "/table-1-1-utf8.tsv"),
+                                      QStringLiteral("30"), QStringLiteral("0,3")));
+        // A value's cell keeps the numeric filter.
+        TypeCell(3, 1, QStringLiteral("x9"));
+        QCOMPARE(Sheet()->Text(3, 1), QStringLiteral("9"));
+        // Emptied: no name, no labels; undone: back.
+        Table()->Grid()->SelectCell({0, 0});
+        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_Delete, QString(), Qt::NoModifier);
+        QApplication::processEvents();
+        QVERIFY(label->isHidden());
+        QCOMPARE(Table()->windowTitle(), QStringLiteral("table-1-1-utf8.tsv* — Таблица — схема 1-1"));
+        Sheet()->History().undo();
+        QApplication::processEvents();
+        QCOMPARE(label->text(), QStringLiteral("Плотность воды"));
+        QVERIFY(label->isVisible());
+        Quit("bDiscard");
+    }
+
+    // On light and dark desktop styles the window follows the desktop's
+    // palette: the grid's headers and the buttons read (contrast of their
+    // text at least 4.5:1, WCAG), the cells' texts too, while the coloured
+    // fields keep black on their colours.
+    void desktopContrast_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("headerAtLeast");
+        QTest::newRow("Fusion") << "Fusion" << 4.5;
+        QTest::newRow("Adwaita-Dark") << "Adwaita-Dark" << 4.5;
+        // The light Adwaita dims its header labels to half of black on white:
+        // 3.95:1 at most by colour (2.9:1 with its own text colour).
+        QTest::newRow("Adwaita") << "Adwaita" << 3.9;
+    }
+    void desktopContrast()
+    {
+        QFETCH(QString, style);
+        QFETCH(double, headerAtLeast);
+        if (!UseStyle(style)) QSKIP("the style is not installed");
+        auto back = qScopeGuard([] { RestoreStyle(); });
         Start(Scheme::S11);
         PasteTable(Sample());
         Table()->Grid()->clearSelection();
         QTest::qWait(50);
-        auto luminance = [](QRgb c) {
-            auto lin = [](int v) {
-                const double s = v / 255.0;
-                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
-        };
-        // The contrast of the text in a picture: its most different pixels.
-        auto contrast = [&](QWidget* widget, QRect area) {
-            const QImage image = widget->grab(area).toImage();
-            double lo = 1, hi = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    const double l = luminance(image.pixel(x, y));
-                    lo = std::min(lo, l);
-                    hi = std::max(hi, l);
-                }
-            return (hi + 0.05) / (lo + 0.05);
-        };
         QHeaderView* header = Table()->Grid()->horizontalHeader();
         const QRect section(header->sectionViewportPosition(1) + 3, 3, header->sectionSize(1) - 6, header->height() - 6);
-        const double headerContrast = contrast(header->viewport(), section);
+        const double headerContrast = Contrast(header->viewport(), section);
         QPushButton* button = Child<QPushButton>(Table(), QStringLiteral("bInterpolate"));
-        const double buttonContrast = contrast(button, button->rect().adjusted(6, 6, -6, -6));
+        const double buttonContrast = Contrast(button, button->rect().adjusted(6, 6, -6, -6));
         QTableView* grid = Table()->Grid();
-        const double cellContrast = contrast(grid->viewport(), grid->visualRect(Sheet()->index(1, 0)).adjusted(2, 2, -2, -2));
-        qInfo("contrast: header %.2f, button %.2f, cell %.2f", headerContrast, buttonContrast, cellContrast);
-        // The style draws header labels in a grey of its own, whatever the
-        // palette or a style sheet's colour says (tried: 4.2:1 at best so far,
-        // 1.3:1 with the light window colours the window had); held here so
-        // that it does not fall back.
-        QVERIFY2(headerContrast >= 4.0, qPrintable(QString::number(headerContrast)));
+        const double cellContrast =
+            Contrast(grid->viewport(), grid->visualRect(Sheet()->index(1, 0)).adjusted(2, 2, -2, -2));
+        qInfo("%s contrast: header %.2f, button %.2f, cell %.2f", qPrintable(style), headerContrast,
+              buttonContrast, cellContrast);
+        QVERIFY2(headerContrast >= headerAtLeast, qPrintable(QString::number(headerContrast)));
         QVERIFY2(buttonContrast >= 4.5, qPrintable(QString::number(buttonContrast)));
         QVERIFY2(cellContrast >= 4.5, qPrintable(QString::number(cellContrast)));
         QCOMPARE(Table()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    }
 
-        // The button that has the keyboard's focus shows it: a frame that
-        // differs from the unfocused picture all round its edge.
-        Table()->Field(u"B")->setFocus(Qt::OtherFocusReason);
-        QTest::qWait(20);
-        const QImage plain = button->grab().toImage();
-        button->setFocus(Qt::TabFocusReason);
-        QTest::qWait(20);
-        QVERIFY(button->hasFocus());
-        const QImage focused = button->grab().toImage();
-        QCOMPARE(focused.size(), plain.size());
-        int edge = 0, changed = 0;
-        for (int x = 0; x < plain.width(); ++x)
-            for (int y : {1, plain.height() - 2}) {
-                ++edge;
-                if (plain.pixel(x, y) != focused.pixel(x, y)) ++changed;
+    // Every button that the keyboard reaches shows when it has the focus:
+    // its picture with the focus differs from the one without all round its
+    // edge, in both windows, on light and dark desktops.
+    void keyboardFocusShown_data()
+    {
+        QTest::addColumn<QString>("style");
+        for (const char* style : {"Fusion", "Adwaita-Dark", "Adwaita"}) QTest::newRow(style) << style;
+    }
+    void keyboardFocusShown()
+    {
+        QFETCH(QString, style);
+        if (!UseStyle(style)) QSKIP("the style is not installed");
+        auto back = qScopeGuard([] { RestoreStyle(); });
+        Start(Scheme::S11);
+        PasteTable(Sample());
+        Ask(QStringLiteral("2"), QStringLiteral("2"));  // "В панель" enabled
+        QCOMPARE(Answer(), QStringLiteral("22"));
+        int seen = 0;
+        for (QWidget* w : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(Table())}) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QList<QWidget*> buttons;
+            // The main window's buttons are its own design, but a toolbar's
+            // buttons that take the focus show it too.
+            const bool toolsOnly = w == window.get();
+            for (QWidget* child : w->findChildren<QWidget*>())
+                if ((qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child)) &&
+                    (!toolsOnly || qobject_cast<QToolButton*>(child)) && child->isVisible() &&
+                    child->isEnabled() && child->window() == w && (child->focusPolicy() & Qt::TabFocus))
+                    buttons << child;
+            for (QWidget* button : buttons) {
+                // The focus elsewhere: on a field of the window.
+                QLineEdit* elsewhere = nullptr;
+                for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+                    if (edit->isVisible() && edit->window() == w && !edit->isAncestorOf(button))
+                        elsewhere = edit;
+                QVERIFY(elsewhere);
+                elsewhere->setFocus(Qt::TabFocusReason);
+                QTest::qWait(20);
+                // The button and a little round it, as the window shows it
+                // (a focus ring may be drawn just outside).
+                const QRect area =
+                    QRect(button->mapTo(w, QPoint(0, 0)), button->size()).adjusted(-3, -3, 3, 3);
+                const QImage plain = w->grab(area).toImage();
+                button->setFocus(Qt::TabFocusReason);
+                QTest::qWait(20);
+                QVERIFY2(button->hasFocus(), qPrintable(button->objectName()));
+                const QImage focused = w->grab(area).toImage();
+                QCOMPARE(focused.size(), plain.size());
+                // Along the four edges, three pixels out and three in.
+                // What changed must stand out from the window (3:1, WCAG's
+                // figure for a focus indicator).
+                const double ground = Luminance(w->palette().color(QPalette::Window).rgb());
+                int edge = 0, changed = 0;
+                double standsOut = 1;
+                for (int y = 0; y < plain.height(); ++y)
+                    for (int x = 0; x < plain.width(); ++x) {
+                        const int depth = std::min({x, y, plain.width() - 1 - x, plain.height() - 1 - y});
+                        if (depth >= 6) continue;
+                        ++edge;
+                        if (plain.pixel(x, y) == focused.pixel(x, y)) continue;
+                        ++changed;
+                        const double l = Luminance(focused.pixel(x, y));
+                        standsOut =
+                            std::max(standsOut, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+                    }
+                QVERIFY2(standsOut >= 3,
+                         qPrintable(QStringLiteral("%1: %2").arg(button->objectName()).arg(standsOut)));
+                qInfo("%s: %s %d of %d edge pixels changed", qPrintable(style),
+                      qPrintable(button->objectName()), changed, edge);
+                QVERIFY2(changed * 4 > edge,
+                         qPrintable(QStringLiteral("%1 %2: %3 of %4 edge pixels changed")
+                                        .arg(button->metaObject()->className(), button->objectName())
+                                        .arg(changed)
+                                        .arg(edge)));
+                ++seen;
             }
-        QVERIFY2(changed * 2 > edge, qPrintable(QStringLiteral("%1 of %2").arg(changed).arg(edge)));
-        // Its frame is the highlight colour, which stands out from the window.
-        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
-        bool framed = false;
-        for (int x = 0; x < focused.width() && !framed; ++x)
-            for (int y = 0; y < 3 && !framed; ++y) framed = QColor(focused.pixel(x, y)) == highlight;
-        QVERIFY(framed);
+        }
+        QVERIFY(seen >= 4);  // at least the buttons and choices of the table window
     }
 };
 
