@@ -100,7 +100,8 @@ consteval bool Repeats(const Op (&ops)[N], const MirrorPair (&pairs)[M])
 static_assert(Repeats(kOps20, kMirrorsB) && Repeats(kOps21, kMirrorsB) && Repeats(kOps22, kMirrorsAB));
 
 // Functions.h's evaluators take the values in the reverse of the reading
-// order: On<N>::Plain<F> and On<N>::Traced<F> take them in it.
+// order: On<kOps>::Plain<F> and On<kOps>::Traced<F> take them in the reading
+// order kOps, as many as it names.
 template <std::size_t>
 using Float = float;
 template <class Indexes>
@@ -118,68 +119,25 @@ struct Reversed<std::index_sequence<I...>> {
         return F(trace, v[sizeof...(I) - 1 - I]...);
     }
 };
-template <std::size_t N>
-using On = Reversed<std::make_index_sequence<N>>;
+template <const auto& Ops>
+using On = Reversed<std::make_index_sequence<std::size(Ops)>>;
 
 // One row per scheme, in the order of enum Scheme: its name, operands, roles,
 // ranges and repeats, its whole table's shape, then its arithmetic.
+// clang-format off
 constexpr SchemeDef kSchemes[] = {
-    {Scheme::S10,
-     "1-0",
-     kOps10,
-     kRoles10,
-     kRanges10,
-     {},
-     {1, 0, 0, 1},  //
-     On<5>::Plain<LinearInterp>,
-     On<5>::Traced<LinearInterp>,
-     detail::Fast10,
-     detail::Steps10},
-    {Scheme::S11,
-     "1-1",
-     kOps11,
-     kRoles11,
-     kRanges11,
-     {},
-     {1, 1, 1, 1},  //
-     On<10>::Plain<Interp11>,
-     On<10>::Traced<Interp11>,
-     detail::Fast11,
-     detail::Steps11},
-    {Scheme::S20,
-     "2-0",
-     kOps20,
-     kRoles20,
-     kRanges20,
-     kMirrorsB,
-     {0, 2, 2, 0},  //
-     On<10>::Plain<Interp20>,
-     On<10>::Traced<Interp20>,
-     detail::Fast20,
-     detail::Steps20},
-    {Scheme::S21,
-     "2-1",
-     kOps21,
-     kRoles21,
-     kRanges21,
-     kMirrorsB,
-     {1, 2, 2, 1},  //
-     On<17>::Plain<Interp21>,
-     On<17>::Traced<Interp21>,
-     detail::Fast21,
-     detail::Steps21},
-    {Scheme::S22,
-     "2-2",
-     kOps22,
-     kRoles22,
-     kRanges22,
-     kMirrorsAB,
-     {2, 2, 2, 2},  //
-     On<28>::Plain<Interp22>,
-     On<28>::Traced<Interp22>,
-     detail::Fast22,
-     detail::Steps22},
+    {Scheme::S10, "1-0", kOps10, kRoles10, kRanges10, {}, {1, 0, 0, 1},
+     On<kOps10>::Plain<LinearInterp>, On<kOps10>::Traced<LinearInterp>, detail::Fast10, detail::Steps10},
+    {Scheme::S11, "1-1", kOps11, kRoles11, kRanges11, {}, {1, 1, 1, 1},
+     On<kOps11>::Plain<Interp11>, On<kOps11>::Traced<Interp11>, detail::Fast11, detail::Steps11},
+    {Scheme::S20, "2-0", kOps20, kRoles20, kRanges20, kMirrorsB, {0, 2, 2, 0},
+     On<kOps20>::Plain<Interp20>, On<kOps20>::Traced<Interp20>, detail::Fast20, detail::Steps20},
+    {Scheme::S21, "2-1", kOps21, kRoles21, kRanges21, kMirrorsB, {1, 2, 2, 1},
+     On<kOps21>::Plain<Interp21>, On<kOps21>::Traced<Interp21>, detail::Fast21, detail::Steps21},
+    {Scheme::S22, "2-2", kOps22, kRoles22, kRanges22, kMirrorsAB, {2, 2, 2, 2},
+     On<kOps22>::Plain<Interp22>, On<kOps22>::Traced<Interp22>, detail::Fast22, detail::Steps22},
 };
+// clang-format on
 
 // GetScheme finds a row by the scheme's value; every argument has its place
 // in the table.
@@ -289,6 +247,20 @@ InputProblem CheckRangeInScope(float p, float q2, float x)
     return static_cast<InputProblem>(problem);
 }
 
+// Evaluate on a scheme's values: the double path when it decides, else the
+// x87 evaluator from the start (undecided in double, or a fault).
+float EvaluateRow(const SchemeDef& def, const float* v)
+{
+    {
+        fpenv::Scope env;
+        float fast;
+        if (def.fastEvaluate(v, fast)) [[likely]]
+            return fast;
+    }
+    ++tFastPathFallbacks.evaluate;
+    return def.evaluate(v);
+}
+
 // The range tests and the evaluation of Calculate, on the values read.
 CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values)
 {
@@ -298,8 +270,7 @@ CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values)
         if (problem == InputProblem::ZeroRange) return {problem, range.firstNode, 0};
         if (problem == InputProblem::OutOfRange) return {problem, range.query, 0};
     }
-    return {InputProblem::None, -1,
-            Evaluate(def.scheme, std::span<const float>(values, def.operands.size()))};
+    return {InputProblem::None, -1, EvaluateRow(def, values)};
 }
 
 }  // namespace
@@ -374,15 +345,7 @@ float Evaluate(Scheme scheme, std::span<const float> v)
 {
     const SchemeDef& def = GetScheme(scheme);
     if (v.size() != def.operands.size()) throw std::invalid_argument("Evaluate: wrong number of values");
-    {
-        fpenv::Scope env;
-        float fast;
-        if (def.fastEvaluate(v.data(), fast)) [[likely]]
-            return fast;
-    }
-    // Undecided in double, or a fault: the x87 evaluators, from the start.
-    ++tFastPathFallbacks.evaluate;
-    return def.evaluate(v.data());
+    return EvaluateRow(def, v.data());
 }
 
 float EvaluateTraced(Scheme scheme, std::span<const float> v, InterpTrace& trace)

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -115,18 +116,17 @@ QWidget* CreatePanel(QWidget* parent)
 }
 
 // The window's side of each scheme, in the order of the menu: the panel's
-// form, the handler its menu item and toolbar button share, the panel's place,
-// the window's outer size (frame included) and the place of bInterpolate.
-// The rest follows from the engine's row: the scheme's key "22" (its name
+// form and place, the window's outer size (frame included) and the place of
+// bInterpolate. The rest follows from the engine's row: the scheme's key "22" (its name
 // without the dash) names the menu item nInter22 and the button tbInter22
 // ("Тарнела 2-2" both), the button's image toolbar/inter22.png and the prefix
 // ed22_ of the panel's fields (the rest of a field's name is the operand's);
-// what the fields stand for, their repeats and the calculation come from the
-// engine too.
+// the item and the button show the scheme (ShowScheme, as nInter22Click
+// does); what the fields stand for, their repeats and the calculation come
+// from the engine too.
 struct TfMain::SchemeEntry {
     Scheme scheme;
     QWidget* (*createPanel)(QWidget* parent);
-    void (TfMain::*click)();
     int panelLeft, panelTop;
     int outerWidth, outerHeight;
     int buttonLeft, buttonTop;
@@ -135,11 +135,11 @@ struct TfMain::SchemeEntry {
 const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme)
 {
     static constexpr SchemeEntry kEntries[] = {
-        {Scheme::S10, &CreatePanel<Ui::Inter10>, &TfMain::nInter10Click, 65, 34, 264, 243, 67, 138},
-        {Scheme::S11, &CreatePanel<Ui::Inter11>, &TfMain::nInter11Click, 8, 34, 264, 264, 67, 160},
-        {Scheme::S20, &CreatePanel<Ui::Inter20>, &TfMain::nInter20Click, 8, 34, 317, 232, 94, 128},
-        {Scheme::S21, &CreatePanel<Ui::Inter21>, &TfMain::nInter21Click, 8, 34, 372, 288, 122, 184},
-        {Scheme::S22, &CreatePanel<Ui::Inter22>, &TfMain::nInter22Click, 8, 34, 426, 336, 149, 232},
+        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, 264, 243, 67, 138},
+        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, 264, 264, 67, 160},
+        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, 317, 232, 94, 128},
+        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, 372, 288, 122, 184},
+        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, 426, 336, 149, 232},
     };
     static_assert(std::size(kEntries) == kAllSchemes.size());
     static_assert(
@@ -172,15 +172,17 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
 
     // Handlers. Each runs under Guard: nothing it throws reaches Qt.
-    auto bind = [this](QAction* action, void (TfMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
+    // handler: a member function, or a callable taking the window.
+    auto bind = [this](QAction* action, auto handler) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guard([&] { std::invoke(handler, this); }); });
     };
     // The toolbar: fixed buttons with the images of the resource file, no hints (no
     // hint texts are defined). A menu item and its toolbar button share one
     // handler; the button is named after its action and read out by the
     // menu item's caption.
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    auto command = [&](QAction* menuItem, QAction* toolAction, void (TfMain::*handler)()) {
+    auto command = [&](QAction* menuItem, QAction* toolAction, auto handler) {
         // tbInter10 shows resources/toolbar/inter10.png, tbAbout about.png,
         // read by the plain PNG reader: Qt's image reader would load every
         // image format plugin first (see Images.h).
@@ -211,7 +213,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         // the row, as the screen reader walks them.
         if (QWidget* button = ui->ToolBar1->widgetForAction(toolAction); button && tableButton)
             button->stackUnder(tableButton);
-        command(menuItem, toolAction, Entry(scheme).click);
+        command(menuItem, toolAction, [scheme](TfMain* window) { window->ShowScheme(scheme); });
     }
     command(ui->nTable, ui->tbTable, &TfMain::nTableClick);
     command(ui->N4, ui->tbAbout, &TfMain::tbAboutClick);

@@ -64,7 +64,8 @@ public:
 
     // Event handlers, bound in the constructor. A handler may throw: the
     // connections run them under tarnela::Guard. A scheme's menu item and
-    // toolbar button share its handler, named in its row in uMain.cpp.
+    // toolbar button both show it; the five schemes' handlers keep the names
+    // the menu items have.
     void nInter10Click() { ShowScheme(tarnela::Scheme::S10); }
     void nInter11Click() { ShowScheme(tarnela::Scheme::S11); }
     void nInter20Click() { ShowScheme(tarnela::Scheme::S20); }
