@@ -117,51 +117,70 @@ template <std::size_t N>
     return (carried & 0x80000000) == 0;
 }
 
-}  // namespace
-
-bool FastEvaluateInScope(Scheme scheme, const float* v, float& result)
+// A decided result, computed before the caller's environment returns.
+[[gnu::always_inline]] inline bool Give(bool decided, float r, float& result)
 {
-    // Beyond the inputs only finite values arise: a step is decided only when
-    // its result is a finite single. Each case tests its scheme's inputs.
-    bool decided = false;
-    float r = 0;
-    switch (scheme) {
-    case Scheme::S10:
-        if (!AllFinite<5>(v)) return false;
-        decided = Step(v[4], v[3], v[2], v[1], v[0], r);
-        break;
-    case Scheme::S11: {
-        if (!AllFinite<10>(v)) return false;
-        float c1, c2;
-        decided = Step(v[8], v[6], v[4], v[1], v[0], c1) && Step(v[8], v[7], v[5], v[1], v[0], c2) &&
-                  Step(v[9], c2, c1, v[3], v[2], r);
-        break;
-    }
-    case Scheme::S20:
-        if (!AllFinite<10>(v)) return false;
-        decided = Nested20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0], r);
-        break;
-    case Scheme::S21:
-        if (!AllFinite<17>(v)) return false;
-        decided = Nested21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6], v[5],
-                           v[4], v[3], v[2], v[1], v[0], r);
-        break;
-    case Scheme::S22: {
-        if (!AllFinite<28>(v)) return false;
-        float r12, r34;
-        decided = Nested21(v[27], v[26], v[25], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7],
-                           v[6], v[5], v[4], v[3], v[2], r12) &&
-                  Nested21(v[27], v[26], v[25], v[23], v[22], v[21], v[20], v[19], v[18], v[17], v[16], v[7],
-                           v[6], v[5], v[4], v[3], v[2], r34) &&
-                  Step(v[24], r34, r12, v[1], v[0], r);
-        break;
-    }
-    }
     if (decided) {
-        fpenv::Pin(r);  // computed before the caller's environment returns
+        fpenv::Pin(r);
         result = r;
     }
     return decided;
+}
+
+}  // namespace
+
+// Beyond the inputs only finite values arise: a step is decided only when its
+// result is a finite single. Each path tests its scheme's inputs.
+
+bool Fast10(const float* v, float& result)
+{
+    if (!AllFinite<5>(v)) return false;
+    float r = 0;
+    const bool decided = Step(v[4], v[3], v[2], v[1], v[0], r);
+    return Give(decided, r, result);
+}
+
+bool Fast11(const float* v, float& result)
+{
+    if (!AllFinite<10>(v)) return false;
+    float c1, c2, r = 0;
+    const bool decided = Step(v[8], v[6], v[4], v[1], v[0], c1) && Step(v[8], v[7], v[5], v[1], v[0], c2) &&
+                         Step(v[9], c2, c1, v[3], v[2], r);
+    return Give(decided, r, result);
+}
+
+bool Fast20(const float* v, float& result)
+{
+    if (!AllFinite<10>(v)) return false;
+    float r = 0;
+    const bool decided = Nested20(v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0], r);
+    return Give(decided, r, result);
+}
+
+bool Fast21(const float* v, float& result)
+{
+    if (!AllFinite<17>(v)) return false;
+    float r = 0;
+    const bool decided = Nested21(v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6],
+                                  v[5], v[4], v[3], v[2], v[1], v[0], r);
+    return Give(decided, r, result);
+}
+
+bool Fast22(const float* v, float& result)
+{
+    if (!AllFinite<28>(v)) return false;
+    float r12, r34, r = 0;
+    const bool decided = Nested21(v[27], v[26], v[25], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8],
+                                  v[7], v[6], v[5], v[4], v[3], v[2], r12) &&
+                         Nested21(v[27], v[26], v[25], v[23], v[22], v[21], v[20], v[19], v[18], v[17], v[16],
+                                  v[7], v[6], v[5], v[4], v[3], v[2], r34) &&
+                         Step(v[24], r34, r12, v[1], v[0], r);
+    return Give(decided, r, result);
+}
+
+bool FastEvaluateInScope(Scheme scheme, const float* v, float& result)
+{
+    return GetScheme(scheme).fastEvaluate(v, result);
 }
 
 }  // namespace tarnela::detail

@@ -12,4 +12,12 @@ namespace tarnela::detail {
 // then untouched). Raises nothing. Inside an fpenv::Scope.
 bool FastEvaluateInScope(Scheme scheme, const float* values, float& result);
 
+// The same for one scheme each, as the scheme's row holds it. A scheme
+// without a fast path of its own has one that returns false.
+bool Fast10(const float* values, float& result);
+bool Fast11(const float* values, float& result);
+bool Fast20(const float* values, float& result);
+bool Fast21(const float* values, float& result);
+bool Fast22(const float* values, float& result);
+
 }  // namespace tarnela::detail

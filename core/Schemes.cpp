@@ -1,14 +1,17 @@
 #include "Schemes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "Convert.h"
 #include "FastEval.h"
 #include "FastPathStats.h"
 #include "FpEnv.h"
 #include "Functions.h"
+#include "SchemeSteps.h"
 #include "SysUtils.h"
 
 namespace tarnela {
@@ -96,15 +99,69 @@ consteval bool Repeats(const Op (&ops)[N], const MirrorPair (&pairs)[M])
 }
 static_assert(Repeats(kOps20, kMirrorsB) && Repeats(kOps21, kMirrorsB) && Repeats(kOps22, kMirrorsAB));
 
-constexpr std::size_t kMaxOperands = std::size(kOps22);
-
-const SchemeDef kSchemes[] = {
-    {Scheme::S10, "1-0", kOps10, kRoles10, kRanges10, {}},
-    {Scheme::S11, "1-1", kOps11, kRoles11, kRanges11, {}},
-    {Scheme::S20, "2-0", kOps20, kRoles20, kRanges20, kMirrorsB},
-    {Scheme::S21, "2-1", kOps21, kRoles21, kRanges21, kMirrorsB},
-    {Scheme::S22, "2-2", kOps22, kRoles22, kRanges22, kMirrorsAB},
+// Functions.h's evaluators take the values in the reverse of the reading
+// order: On<kOps>::Plain<F> and On<kOps>::Traced<F> take them in the reading
+// order kOps, as many as it names.
+template <std::size_t>
+using Float = float;
+template <class Indexes>
+struct Reversed;
+template <std::size_t... I>
+struct Reversed<std::index_sequence<I...>> {
+    template <float (*F)(Float<I>...)>
+    static float Plain(const float* v)
+    {
+        return F(v[sizeof...(I) - 1 - I]...);
+    }
+    template <float (*F)(InterpTrace&, Float<I>...)>
+    static float Traced(const float* v, InterpTrace& trace)
+    {
+        return F(trace, v[sizeof...(I) - 1 - I]...);
+    }
 };
+template <const auto& Ops>
+using On = Reversed<std::make_index_sequence<std::size(Ops)>>;
+
+// One row per scheme, in the order of enum Scheme: its name, operands, roles,
+// ranges and repeats, its whole table's shape, then its arithmetic.
+// clang-format off
+constexpr SchemeDef kSchemes[] = {
+    {Scheme::S10, "1-0", kOps10, kRoles10, kRanges10, {}, {1, 0, 0, 1},
+     On<kOps10>::Plain<LinearInterp>, On<kOps10>::Traced<LinearInterp>, detail::Fast10, detail::Steps10},
+    {Scheme::S11, "1-1", kOps11, kRoles11, kRanges11, {}, {1, 1, 1, 1},
+     On<kOps11>::Plain<Interp11>, On<kOps11>::Traced<Interp11>, detail::Fast11, detail::Steps11},
+    {Scheme::S20, "2-0", kOps20, kRoles20, kRanges20, kMirrorsB, {0, 2, 2, 0},
+     On<kOps20>::Plain<Interp20>, On<kOps20>::Traced<Interp20>, detail::Fast20, detail::Steps20},
+    {Scheme::S21, "2-1", kOps21, kRoles21, kRanges21, kMirrorsB, {1, 2, 2, 1},
+     On<kOps21>::Plain<Interp21>, On<kOps21>::Traced<Interp21>, detail::Fast21, detail::Steps21},
+    {Scheme::S22, "2-2", kOps22, kRoles22, kRanges22, kMirrorsAB, {2, 2, 2, 2},
+     On<kOps22>::Plain<Interp22>, On<kOps22>::Traced<Interp22>, detail::Fast22, detail::Steps22},
+};
+// clang-format on
+
+// GetScheme finds a row by the scheme's value; every argument has its place
+// in the table.
+consteval bool RowsInOrder()
+{
+    if (std::size(kSchemes) != kAllSchemes.size()) return false;
+    for (std::size_t i = 0; i < std::size(kSchemes); ++i) {
+        const SchemeDef& def = kSchemes[i];
+        if (def.scheme != static_cast<Scheme>(i)) return false;
+        if (def.table.rowArguments < 0 || def.table.columnArguments < 0 ||
+            static_cast<std::size_t>(def.table.rowArguments + def.table.columnArguments) != def.ranges.size())
+            return false;
+    }
+    return true;
+}
+static_assert(RowsInOrder(),
+              "one row per scheme, in the order of enum Scheme, with a place for each argument");
+
+// The largest scheme's count: the values of a row are read onto the stack.
+constexpr std::size_t kMaxOperands = [] {
+    std::size_t most = 0;
+    for (const SchemeDef& def : kSchemes) most = std::max(most, def.operands.size());
+    return most;
+}();
 
 // Tolerance of the range tests, the double constant.
 constexpr double kTolerance = 0.001;
@@ -190,6 +247,20 @@ InputProblem CheckRangeInScope(float p, float q2, float x)
     return static_cast<InputProblem>(problem);
 }
 
+// Evaluate on a scheme's values: the double path when it decides, else the
+// x87 evaluator from the start (undecided in double, or a fault).
+float EvaluateRow(const SchemeDef& def, const float* v)
+{
+    {
+        fpenv::Scope env;
+        float fast;
+        if (def.fastEvaluate(v, fast)) [[likely]]
+            return fast;
+    }
+    ++tFastPathFallbacks.evaluate;
+    return def.evaluate(v);
+}
+
 // The range tests and the evaluation of Calculate, on the values read.
 CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values)
 {
@@ -199,8 +270,7 @@ CalcOutcome CheckAndEvaluate(const SchemeDef& def, float* values)
         if (problem == InputProblem::ZeroRange) return {problem, range.firstNode, 0};
         if (problem == InputProblem::OutOfRange) return {problem, range.query, 0};
     }
-    return {InputProblem::None, -1,
-            Evaluate(def.scheme, std::span<const float>(values, def.operands.size()))};
+    return {InputProblem::None, -1, EvaluateRow(def, values)};
 }
 
 }  // namespace
@@ -271,50 +341,18 @@ CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields)
     return CheckAndEvaluate(def, values);
 }
 
-namespace {
-
-// The evaluators take the reverse of the reading order. With a trace the
-// recording overloads run: the same steps, the same bits.
-template <class... Trace>
-float EvaluateOn(Scheme scheme, std::span<const float> v, Trace&... trace)
-{
-    switch (scheme) {
-    case Scheme::S10: return LinearInterp(trace..., v[4], v[3], v[2], v[1], v[0]);
-    case Scheme::S11: return Interp11(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-    case Scheme::S20: return Interp20(trace..., v[9], v[8], v[7], v[6], v[5], v[4], v[3], v[2], v[1], v[0]);
-    case Scheme::S21:
-        return Interp21(trace..., v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6],
-                        v[5], v[4], v[3], v[2], v[1], v[0]);
-    case Scheme::S22:
-        return Interp22(trace..., v[27], v[26], v[25], v[24], v[23], v[22], v[21], v[20], v[19], v[18], v[17],
-                        v[16], v[15], v[14], v[13], v[12], v[11], v[10], v[9], v[8], v[7], v[6], v[5], v[4],
-                        v[3], v[2], v[1], v[0]);
-    }
-    throw std::invalid_argument("Evaluate: unknown scheme");
-}
-
-}  // namespace
-
 float Evaluate(Scheme scheme, std::span<const float> v)
 {
-    if (v.size() != GetScheme(scheme).operands.size())
-        throw std::invalid_argument("Evaluate: wrong number of values");
-    {
-        fpenv::Scope env;
-        float fast;
-        if (detail::FastEvaluateInScope(scheme, v.data(), fast)) [[likely]]
-            return fast;
-    }
-    // Undecided in double, or a fault: the x87 evaluators, from the start.
-    ++tFastPathFallbacks.evaluate;
-    return EvaluateOn(scheme, v);
+    const SchemeDef& def = GetScheme(scheme);
+    if (v.size() != def.operands.size()) throw std::invalid_argument("Evaluate: wrong number of values");
+    return EvaluateRow(def, v.data());
 }
 
 float EvaluateTraced(Scheme scheme, std::span<const float> v, InterpTrace& trace)
 {
-    if (v.size() != GetScheme(scheme).operands.size())
-        throw std::invalid_argument("Evaluate: wrong number of values");
-    return EvaluateOn(scheme, v, trace);
+    const SchemeDef& def = GetScheme(scheme);
+    if (v.size() != def.operands.size()) throw std::invalid_argument("Evaluate: wrong number of values");
+    return def.evaluateTraced(v.data(), trace);
 }
 
 }  // namespace tarnela

@@ -7,8 +7,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace tarnela {
+
+struct InterpTrace;  // Functions.h
+struct StepNames;    // Explain.h
 
 enum class Scheme { S10, S11, S20, S21, S22 };
 
@@ -30,6 +34,19 @@ struct MirrorPair {
     std::string_view mirror, source;
 };
 
+// Where a scheme's arguments sit in its whole table (WholeTable.h), in files
+// and in the table window's grid alike: the first rowArguments of its ranges
+// run down the rows, the rest across the columns.
+struct TableShape {
+    int rowArguments;     // the first axes, down the rows
+    int columnArguments;  // the other axes, across the columns
+    int headerRows;       // rows above the values
+    int leadingColumns;   // columns left of the values
+};
+
+// Everything the engine knows of a scheme: one row of the table in
+// Schemes.cpp. The arithmetic that is the scheme's own is reached through
+// the row, each function taking the values in the reading order.
 struct SchemeDef {
     Scheme scheme;
     std::string_view name;                       // "1-0" ... "2-2"
@@ -37,6 +54,15 @@ struct SchemeDef {
     std::span<const Role> roles;                 // each operand's, in the reading order
     std::span<const RangeTest> ranges;           // in the order they are tested
     std::span<const MirrorPair> mirrors;         // the repeated nodes
+    TableShape table;                            // the layout of its whole table
+    // The x87 evaluator of Functions.h, and the same recording every step.
+    float (*evaluate)(const float* values);
+    float (*evaluateTraced)(const float* values, InterpTrace& trace);
+    // The double-precision path (FastEval.h): false when undecided, result
+    // then untouched. Inside an fpenv::Scope.
+    bool (*fastEvaluate)(const float* values, float& result);
+    // What each step of the evaluator computes, in its order (Explain.h).
+    std::vector<StepNames> (*steps)();
 };
 
 // The name of the result's field, in every scheme.
@@ -102,7 +128,6 @@ CalcOutcome CalculateRead(Scheme scheme, std::span<const FieldRead> fields);
 float Evaluate(Scheme scheme, std::span<const float> values);
 
 // Evaluate, recording each linear interpolation into trace (Functions.h).
-struct InterpTrace;
 float EvaluateTraced(Scheme scheme, std::span<const float> values, InterpTrace& trace);
 
 }  // namespace tarnela

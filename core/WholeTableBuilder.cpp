@@ -12,26 +12,6 @@
 namespace tarnela {
 namespace {
 
-// Where a scheme's arguments sit in its block.
-struct Shape {
-    int rowArguments;     // the first axes, down the rows
-    int columnArguments;  // the other axes, across the columns
-    int headerRows;       // rows above the values
-    int leadingColumns;   // columns left of the values
-};
-
-Shape ShapeOf(Scheme scheme)
-{
-    switch (scheme) {
-    case Scheme::S10: return {1, 0, 0, 1};
-    case Scheme::S11: return {1, 1, 1, 1};
-    case Scheme::S20: return {0, 2, 2, 0};
-    case Scheme::S21: return {1, 2, 2, 1};
-    case Scheme::S22: return {2, 2, 2, 2};
-    }
-    return {1, 0, 0, 1};
-}
-
 std::string CellMessage(CellRef cell, std::string_view text)
 {
     return "Ячейка " + CellName(cell) + ": " + std::string(text);
@@ -41,7 +21,7 @@ std::string CellMessage(CellRef cell, std::string_view text)
 
 WholeTableBuilder::WholeTableBuilder(Scheme scheme, char decimalSeparator)
 {
-    const Shape shape = ShapeOf(scheme);
+    const TableShape& shape = GetScheme(scheme).table;
     table_.scheme_ = scheme;
     table_.arguments_ = shape.rowArguments + shape.columnArguments;
     table_.rowArguments_ = shape.rowArguments;

@@ -175,10 +175,7 @@ void TableDocuments::FillRecentMenu()
                 const std::optional<Scheme> target = SchemeFromName(scheme.toStdString());
                 if (target && *target != Shown()) {
                     // The main window switches, and this window with it.
-                    static void (TfMain::*const kShow[])() = {&TfMain::nInter10Click, &TfMain::nInter11Click,
-                                                              &TfMain::nInter20Click, &TfMain::nInter21Click,
-                                                              &TfMain::nInter22Click};
-                    if (TfMain* owner = window_.owner_) (owner->*kShow[Index(*target)])();
+                    if (TfMain* owner = window_.owner_) owner->ShowScheme(*target);
                     else window_.ShowScheme(*target);
                 }
                 // The same sheet again, not asked.

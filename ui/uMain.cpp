@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,17 @@ TfMain* fMain = nullptr;
 namespace {
 
 constexpr std::size_t IndexOf(Scheme scheme) { return static_cast<std::size_t>(scheme); }
+
+// The scheme's key in the names of its controls: "22" for 2-2.
+QString SchemeKey(Scheme scheme)
+{
+    QString key = QString::fromLatin1(GetScheme(scheme).name);
+    key.remove(u'-');
+    return key;
+}
+
+// The prefix of a scheme's field names: "ed22_".
+QString FieldPrefix(Scheme scheme) { return QStringLiteral("ed") + SchemeKey(scheme) + u'_'; }
 
 QString FromView(std::string_view text)
 {
@@ -104,37 +116,30 @@ QWidget* CreatePanel(QWidget* parent)
 }
 
 // The window's side of each scheme, in the order of the menu: the panel's
-// form and place, the prefix of its fields' names (the rest is the engine's
-// operand name), the menu item and toolbar button with their handler, the
-// window's outer size (frame included) and the place of bInterpolate. What
-// the fields stand for, their repeats and the calculation come from the
-// engine's row of the scheme.
+// form and place, the window's outer size (frame included) and the place of
+// bInterpolate. The rest follows from the engine's row: the scheme's key "22" (its name
+// without the dash) names the menu item nInter22 and the button tbInter22
+// ("Тарнела 2-2" both), the button's image toolbar/inter22.png and the prefix
+// ed22_ of the panel's fields (the rest of a field's name is the operand's);
+// the item and the button show the scheme (ShowScheme, as nInter22Click
+// does); what the fields stand for, their repeats and the calculation come
+// from the engine too.
 struct TfMain::SchemeEntry {
     Scheme scheme;
     QWidget* (*createPanel)(QWidget* parent);
     int panelLeft, panelTop;
-    const char* fieldPrefix;
-    QAction* Ui::TfMain::*menuItem;
-    QAction* Ui::TfMain::*toolButton;
-    void (TfMain::*click)();
     int outerWidth, outerHeight;
     int buttonLeft, buttonTop;
 };
 
 const TfMain::SchemeEntry& TfMain::Entry(Scheme scheme)
 {
-    using U = Ui::TfMain;
     static constexpr SchemeEntry kEntries[] = {
-        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, "ed10_", &U::nInter10, &U::tbInter10,
-         &TfMain::nInter10Click, 264, 243, 67, 138},
-        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, "ed11_", &U::nInter11, &U::tbInter11,
-         &TfMain::nInter11Click, 264, 264, 67, 160},
-        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, "ed20_", &U::nInter20, &U::tbInter20,
-         &TfMain::nInter20Click, 317, 232, 94, 128},
-        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, "ed21_", &U::nInter21, &U::tbInter21,
-         &TfMain::nInter21Click, 372, 288, 122, 184},
-        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, "ed22_", &U::nInter22, &U::tbInter22,
-         &TfMain::nInter22Click, 426, 336, 149, 232},
+        {Scheme::S10, &CreatePanel<Ui::Inter10>, 65, 34, 264, 243, 67, 138},
+        {Scheme::S11, &CreatePanel<Ui::Inter11>, 8, 34, 264, 264, 67, 160},
+        {Scheme::S20, &CreatePanel<Ui::Inter20>, 8, 34, 317, 232, 94, 128},
+        {Scheme::S21, &CreatePanel<Ui::Inter21>, 8, 34, 372, 288, 122, 184},
+        {Scheme::S22, &CreatePanel<Ui::Inter22>, 8, 34, 426, 336, 149, 232},
     };
     static_assert(std::size(kEntries) == kAllSchemes.size());
     static_assert(
@@ -167,15 +172,17 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
 
     // Handlers. Each runs under Guard: nothing it throws reaches Qt.
-    auto bind = [this](QAction* action, void (TfMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
+    // handler: a member function, or a callable taking the window.
+    auto bind = [this](QAction* action, auto handler) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guard([&] { std::invoke(handler, this); }); });
     };
     // The toolbar: fixed buttons with the images of the resource file, no hints (no
     // hint texts are defined). A menu item and its toolbar button share one
     // handler; the button is named after its action and read out by the
     // menu item's caption.
     ui->ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    auto command = [&](QAction* menuItem, QAction* toolAction, void (TfMain::*handler)()) {
+    auto command = [&](QAction* menuItem, QAction* toolAction, auto handler) {
         // tbInter10 shows resources/toolbar/inter10.png, tbAbout about.png,
         // read by the plain PNG reader: Qt's image reader would load every
         // image format plugin first (see Images.h).
@@ -189,9 +196,24 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         bind(menuItem, handler);
         bind(toolAction, handler);
     };
+    // The schemes' menu items and buttons, from their rows, in the order of
+    // kAllSchemes: first in the menu, before tbTable on the toolbar.
+    QAction* const firstItem = ui->N1->actions().value(0);
+    QWidget* const tableButton = ui->ToolBar1->widgetForAction(ui->tbTable);
     for (Scheme scheme : kAllSchemes) {
-        const SchemeEntry& entry = Entry(scheme);
-        command(ui.get()->*entry.menuItem, ui.get()->*entry.toolButton, entry.click);
+        const QString key = SchemeKey(scheme);
+        const QString text = QStringLiteral("Тарнела ") + QLatin1String(GetScheme(scheme).name);
+        auto* menuItem = new QAction(text, this);
+        menuItem->setObjectName(QStringLiteral("nInter") + key);
+        ui->N1->insertAction(firstItem, menuItem);
+        auto* toolAction = new QAction(text, this);
+        toolAction->setObjectName(QStringLiteral("tbInter") + key);
+        ui->ToolBar1->insertAction(ui->tbTable, toolAction);
+        // The buttons' order among the toolbar's children is the order of
+        // the row, as the screen reader walks them.
+        if (QWidget* button = ui->ToolBar1->widgetForAction(toolAction); button && tableButton)
+            button->stackUnder(tableButton);
+        command(menuItem, toolAction, [scheme](TfMain* window) { window->ShowScheme(scheme); });
     }
     command(ui->nTable, ui->tbTable, &TfMain::nTableClick);
     command(ui->N4, ui->tbAbout, &TfMain::tbAboutClick);
@@ -252,7 +274,7 @@ QWidget* TfMain::Panel(Scheme scheme)
 
     // Each field once: its name, what it stands for, what it repeats.
     const SchemeDef& def = GetScheme(scheme);
-    const QLatin1String prefix(entry.fieldPrefix);
+    const QString prefix = FieldPrefix(scheme);
     FieldPalettes palettes;
     for (QLineEdit* edit : panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
         const QString objectName = edit->objectName();
@@ -332,7 +354,7 @@ QLineEdit* TfMain::Field(Scheme scheme, QStringView operand)
 QLineEdit* TfMain::FieldNamed(QStringView objectName)
 {
     for (Scheme scheme : kAllSchemes) {
-        const QLatin1String prefix(Entry(scheme).fieldPrefix);
+        const QString prefix = FieldPrefix(scheme);
         if (objectName.startsWith(prefix)) return Field(scheme, objectName.mid(prefix.size()));
     }
     return nullptr;
@@ -443,12 +465,6 @@ void TfMain::ShowScheme(Scheme scheme)
     if (table_) table_->ShowScheme(scheme);
     if (copyWorked_) UpdateCopyWorked();
 }
-
-void TfMain::nInter10Click() { ShowScheme(Scheme::S10); }
-void TfMain::nInter11Click() { ShowScheme(Scheme::S11); }
-void TfMain::nInter20Click() { ShowScheme(Scheme::S20); }
-void TfMain::nInter21Click() { ShowScheme(Scheme::S21); }
-void TfMain::nInter22Click() { ShowScheme(Scheme::S22); }
 
 void TfMain::nQuitClick()
 {

@@ -58,13 +58,19 @@ public:
     // The table window, made when first opened (nullptr until then).
     TfTable* TableWindow() const { return table_.get(); }
 
+    // Shows a scheme's panel, the window sized for it, and the table
+    // window's table of it.
+    void ShowScheme(tarnela::Scheme scheme);
+
     // Event handlers, bound in the constructor. A handler may throw: the
-    // connections run them under tarnela::Guard.
-    void nInter10Click();
-    void nInter11Click();
-    void nInter20Click();
-    void nInter21Click();
-    void nInter22Click();
+    // connections run them under tarnela::Guard. A scheme's menu item and
+    // toolbar button both show it; the five schemes' handlers keep the names
+    // the menu items have.
+    void nInter10Click() { ShowScheme(tarnela::Scheme::S10); }
+    void nInter11Click() { ShowScheme(tarnela::Scheme::S11); }
+    void nInter20Click() { ShowScheme(tarnela::Scheme::S20); }
+    void nInter21Click() { ShowScheme(tarnela::Scheme::S21); }
+    void nInter22Click() { ShowScheme(tarnela::Scheme::S22); }
     void nQuitClick();
     void tbAboutClick();
     void nTableClick();
@@ -94,7 +100,6 @@ private:
     struct SchemeEntry;
     static const SchemeEntry& Entry(tarnela::Scheme scheme);
 
-    void ShowScheme(tarnela::Scheme scheme);
     void SetClientSize(int width, int height);
     void SetStatusText(const QString& text);
     void ApplyLook();

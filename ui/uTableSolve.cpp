@@ -57,27 +57,13 @@ int FieldIndex(std::string_view operand)
 
 QRgb RoleColour(Role role) { return ml::FieldColour(role).value_or(0xFFFFFF); }
 
-// How many of a scheme's arguments run down the rows (the rest across the
-// columns), as its table lays them out.
-int RowArguments(Scheme scheme)
-{
-    switch (scheme) {
-    case Scheme::S10:
-    case Scheme::S11:
-    case Scheme::S21: return 1;
-    case Scheme::S20: return 0;
-    case Scheme::S22: return 2;
-    }
-    return 1;
-}
-
 // A panel's texts (the reading order: two nodes per argument, the values,
 // the queries) as a table of two nodes per argument, laid out as the grid
 // takes the scheme's tables.
 std::vector<std::vector<QString>> PanelBlock(Scheme scheme, const std::vector<QString>& texts)
 {
     const int n = static_cast<int>(Arguments(GetScheme(scheme)).size());
-    const int r = RowArguments(scheme), c = n - r;
+    const int r = GetScheme(scheme).table.rowArguments, c = n - r;
     auto node = [&](int axis, int i) { return texts[static_cast<std::size_t>(2 * axis + i)]; };
     std::vector<std::vector<QString>> rows;
     // The column arguments' header rows: outer nodes over their groups, inner under every group.

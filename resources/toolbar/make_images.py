@@ -23,14 +23,16 @@ INNER = (0xE0, 0xA8, 0x00, 255)   # yellow: A, B
 OUTER = (0x4A, 0x74, 0xB8, 255)   # blue-grey: AA, BB
 CLEAR = (0, 0, 0, 0)
 
-# Arguments from the outer to the inner ones, as the panels lay them out.
-SCHEMES = {
-    "inter10": ("1-0", "i"),
-    "inter11": ("1-1", "ii"),
-    "inter20": ("2-0", "oi"),
-    "inter21": ("2-1", "ioi"),
-    "inter22": ("2-2", "oioi"),
-}
+# One row per scheme: its name and its arguments from the outer to the inner
+# ones, as the panels lay them out ("o" outer, "i" inner). The image of 2-2 is
+# inter22.png, the name without the dash.
+SCHEMES = [
+    ("1-0", "i"),
+    ("1-1", "ii"),
+    ("2-0", "oi"),
+    ("2-1", "ioi"),
+    ("2-2", "oioi"),
+]
 
 
 def blank():
@@ -115,7 +117,7 @@ def write_png(path, img):
 
 if __name__ == "__main__":
     here = Path(__file__).resolve().parent
-    for name, (label, kinds) in SCHEMES.items():
-        write_png(here / f"{name}.png", scheme_image(label, kinds))
+    for label, kinds in SCHEMES:
+        write_png(here / f"inter{label.replace('-', '')}.png", scheme_image(label, kinds))
     write_png(here / "table.png", table_image())
     write_png(here / "about.png", about_image())

@@ -5,18 +5,16 @@
 
 #include <QString>
 
-#include <array>
-
 #include "Schemes.h"
 
 namespace guitest {
 
-inline constexpr std::array<const char*, tarnela::kAllSchemes.size()> kSchemeKeys{"10", "11", "20", "21",
-                                                                                  "22"};
-
+// The key is the engine's name of the scheme without the dash.
 inline QString Key(tarnela::Scheme s)
 {
-    return QString::fromLatin1(kSchemeKeys[static_cast<std::size_t>(s)]);
+    QString key = QString::fromLatin1(tarnela::GetScheme(s).name);
+    key.remove(u'-');
+    return key;
 }
 inline QString Prefix(tarnela::Scheme s) { return QStringLiteral("ed") + Key(s) + u'_'; }
 

@@ -1157,6 +1157,21 @@ private slots:
             QVERIFY(!b->icon().isNull());
         }
 
+        // The menu lists the schemes first, in their order; a screen reader
+        // walks the toolbar's buttons in the order they stand.
+        QStringList items;
+        for (QAction* a : W<QMenu>("N1")->actions())
+            items << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        QCOMPARE(items.join(u' '),
+                 QStringLiteral("nInter10 nInter11 nInter20 nInter21 nInter22 | nTable nCopyWorked | nQuit"));
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(W<QToolBar>("ToolBar1"));
+        QStringList walked;
+        for (int i = 0; i < bar->childCount(); ++i)
+            if (auto* b = qobject_cast<QToolButton*>(bar->child(i)->object()); b && !b->isHidden())
+                walked << b->objectName();
+        QCOMPARE(walked.join(u' '),
+                 QStringLiteral("tbInter10 tbInter11 tbInter20 tbInter21 tbInter22 tbTable tbAbout"));
+
         Select(Scheme::S10, false);
         Press();  // every field empty
         QCOMPARE(name(StatusLabel()), ProblemText(tarnela::InputProblem::Empty));

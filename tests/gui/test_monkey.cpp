@@ -67,7 +67,6 @@ using tarnela::Scheme;
 namespace {
 
 using guitest::Key;
-using guitest::kSchemeKeys;
 using guitest::KeyStroke;
 using guitest::Stroke;
 QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
@@ -1186,9 +1185,9 @@ private:
         for (const auto& [name, e] : all) {
             const QString text = e->text();
             if (IsResultName(name)) {
-                const Scheme s = tarnela::kAllSchemes[std::size_t(
-                    std::find(std::begin(kSchemeKeys), std::end(kSchemeKeys), name.mid(2, 2)) -
-                    std::begin(kSchemeKeys))];
+                Scheme s = tarnela::kAllSchemes.front();
+                for (Scheme each : tarnela::kAllSchemes)
+                    if (name.startsWith(guitest::Prefix(each))) s = each;
                 if (text != results[s])
                     return QStringLiteral("%1 shows %2, the engine gave %3 at the last press")
                         .arg(name, Shorten(text), Shorten(results[s]));
