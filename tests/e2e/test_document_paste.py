@@ -81,8 +81,11 @@ class Session:
         if not wait_until(lambda: self.cell(1, 1) == "", timeout=10):
             raise AssertionError(f"the grid was not cleared: B2 is {self.cell(1, 1)!r}")
 
-    def paste(self):
-        self.d.click(self.grid)
+    def paste(self, click=True):
+        # A second click on the grid soon after clear_grid's would be a
+        # double click, which opens a cell's editor and pastes into it.
+        if click:
+            self.d.click(self.grid)
         self.d.key("ctrl+Home", "ctrl+v")
 
     def check_grid_and_answers(self):
@@ -131,9 +134,9 @@ def check_writer_html(s):
 def check_writer_plain_text(s):
     s.clear_grid()
     s.hold_clipboard(**{"text/plain": writer_plain_text(s)})
-    s.paste()
+    s.paste(click=False)
     if not wait_until(lambda: "Разделить на ячейки" in s.titles(), timeout=10):
-        raise AssertionError(f"no preview for one cell per line: {s.titles()}")
+        raise AssertionError(f"no preview for one cell per line: {s.titles()}; B2 holds {s.cell(1, 1)!r}")
     settle(0.3)
     assert s.cell(1, 1) == "", "the grid changed before the preview was accepted"
     s.d.key("Return")  # "Вставить", the preview's default button
