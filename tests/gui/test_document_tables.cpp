@@ -30,6 +30,7 @@
 #include "FormatSettings.h"
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
+#include "SplitPreview.h"
 #include "Schemes.h"
 #include "SplitText.h"
 #include "TableGrid.h"
@@ -69,13 +70,6 @@ QList<QStringList> SheetCells()
     return rows;
 }
 
-template <class W>
-W* Named(QWidget* parent, const QString& name)
-{
-    for (W* w : parent->findChildren<W*>())
-        if (w->accessibleName() == name) return w;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -97,29 +91,9 @@ private:
         window->nTableClick();
         QVERIFY(QTest::qWaitForWindowActive(Table()));
     }
-    // Ctrl+V at A1 of the grid with mime on the clipboard while answer
-    // handles the preview; false when no preview came.
     bool PasteThrough(QMimeData* mime, const std::function<void(QDialog*)>& answer)
     {
-        QApplication::clipboard()->setMimeData(mime);
-        Table()->Grid()->setFocus();
-        Table()->Grid()->setCurrentIndex(Sheet()->index(0, 0));
-        bool came = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || came) return;
-            came = true;
-            answer(dialog);
-            // A failed check inside answer must not leave the program held.
-            if (dialog->isVisible()) dialog->reject();
-        });
-        poll.start();
-        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
-        QTest::qWait(50);
-        poll.stop();
-        return came;
+        return PasteThroughPreview(Table(), mime, answer);
     }
     static QMimeData* PlainText(const QString& text)
     {

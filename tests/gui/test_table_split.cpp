@@ -22,6 +22,7 @@
 #include "FormatSettings.h"
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
+#include "SplitPreview.h"
 #include "Schemes.h"
 #include "TableGrid.h"
 #include "uMain.h"
@@ -35,14 +36,6 @@ namespace {
 QChar Sep() { return QChar::fromLatin1(tarnela::DecimalSeparator()); }
 QString Num(const char* text) { return QString::fromLatin1(text).replace(u',', Sep()); }
 
-// The widget of this class whose accessible name is name, inside parent.
-template <class W>
-W* Named(QWidget* parent, const QString& name)
-{
-    for (W* w : parent->findChildren<W*>())
-        if (w->accessibleName() == name) return w;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -67,25 +60,9 @@ private:
     // when no preview came.
     bool PasteThrough(const char* text, const std::function<void(QDialog*)>& answer)
     {
-        QApplication::clipboard()->setText(QString::fromUtf8(text));
-        Table()->Grid()->setFocus();
-        Table()->Grid()->setCurrentIndex(Sheet()->index(0, 0));
-        bool came = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || came) return;
-            came = true;
-            answer(dialog);
-            // A failed check inside answer must not leave the program held.
-            if (dialog->isVisible()) dialog->reject();
-        });
-        poll.start();
-        QTest::sendKeyEvent(QTest::Click, Table()->Grid(), Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
-        QTest::qWait(50);
-        poll.stop();
-        return came;
+        auto* mime = new QMimeData;
+        mime->setText(QString::fromUtf8(text));
+        return PasteThroughPreview(Table(), mime, answer);
     }
     QString Answer(const QString& a, const QString& b)
     {
