@@ -19,7 +19,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import office  # noqa: E402
 
 SKIP = 77
 
@@ -71,39 +73,12 @@ def one_row(calc, row, sep):
     return r.stdout.strip()
 
 
-class Calc:
+class Calc(office.Office):
     """A headless Calc in the given locale, driven over UNO."""
 
     def __init__(self, soffice, locale, workdir):
-        import uno
-        from com.sun.star.connection import NoConnectException
-        self.uno = uno
-        pipe = f"tarnela{os.getpid()}{locale[:2]}"
-        profile = os.path.join(workdir, "profile-" + locale)
-        env = dict(os.environ, LC_ALL=locale, LANG=locale, LANGUAGE="")
-        self.process = subprocess.Popen(
-            [soffice, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
-             f"-env:UserInstallation=file://{profile}",
-             f"--accept=pipe,name={pipe};urp;StarOffice.ComponentContext"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                self.context = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-                break
-            except NoConnectException:
-                if time.monotonic() > deadline or self.process.poll() is not None:
-                    self.close()
-                    sys.exit(f"LibreOffice in {locale} did not answer")
-                time.sleep(0.2)
-        self.desktop = self.context.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", self.context)
-
-    def props(self, **values):
-        from com.sun.star.beans import PropertyValue
-        return tuple(PropertyValue(k, 0, v, 0) for k, v in values.items())
+        super().__init__(soffice, locale, os.path.join(workdir, "profile-" + locale),
+                         f"tarnela{os.getpid()}{locale[:2]}", wait=120)
 
     def sheet_of(self, rows):
         """A new document holding the header and rows, the formats in the locale's own notation."""
@@ -146,16 +121,6 @@ class Calc:
         finally:
             doc.close(True)
 
-    def close(self):
-        try:
-            self.desktop.terminate()
-        except Exception:
-            pass
-        try:
-            self.process.wait(30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 def calc_and_office():

@@ -24,7 +24,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import office  # noqa: E402
 
 SKIP = 77
 LOCALE = "ru_RU.UTF-8"
@@ -103,37 +105,11 @@ def text_document(glued):
 '''
 
 
-class Office:
+class Office(office.Office):
     """A headless LibreOffice in the Russian locale, driven over UNO."""
 
     def __init__(self, soffice, workdir):
-        import uno
-        from com.sun.star.connection import NoConnectException
-        self.uno = uno
-        pipe = f"tarnela-documents{os.getpid()}"
-        env = dict(os.environ, LC_ALL=LOCALE, LANG=LOCALE, LANGUAGE="")
-        self.process = subprocess.Popen(
-            [soffice, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
-             f"-env:UserInstallation=file://{workdir}/profile",
-             f"--accept=pipe,name={pipe};urp;StarOffice.ComponentContext"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        deadline = time.monotonic() + 180
-        while True:
-            try:
-                context = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-                break
-            except NoConnectException:
-                if time.monotonic() > deadline or self.process.poll() is not None:
-                    self.close()
-                    sys.exit("LibreOffice did not answer")
-                time.sleep(0.2)
-        self.desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
-
-    def props(self, **values):
-        from com.sun.star.beans import PropertyValue
-        return tuple(PropertyValue(k, 0, v, 0) for k, v in values.items())
+        super().__init__(soffice, LOCALE, f"{workdir}/profile", f"tarnela-documents{os.getpid()}")
 
     def export(self, source, targets):
         """Loads source and stores it as each (path, filter, filter options or None) of targets."""
@@ -146,16 +122,6 @@ class Office:
         finally:
             doc.close(True)
 
-    def close(self):
-        try:
-            self.desktop.terminate()
-        except Exception:
-            pass
-        try:
-            self.process.wait(30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 def main():
