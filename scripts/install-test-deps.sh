@@ -18,3 +18,13 @@ packages=(
 )
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
+
+# Gnumeric formats numbers by the C library's locale: the Russian one must exist
+# for its CSV as a Russian user gets it.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+  "$(dirname "$0")/install-packages.sh" locales
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  $SUDO locale-gen >/dev/null
+fi

@@ -36,6 +36,12 @@ def environment(locale):
     return env
 
 
+def russian_libc_locale():
+    """Whether the C library has the Russian locale Gnumeric formats numbers by."""
+    names = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split()
+    return "ru_ru.utf8" in names or "ru_ru.utf-8" in names
+
+
 def as_stored(cell):
     """A number cell as a workbook keeps it: the number, not its trailing zeros ("-61,490" is -61,49)."""
     if re.fullmatch(r"-?\d+,\d+", cell):
@@ -166,6 +172,32 @@ def main():
                                        (want.returncode, want.stdout, want.stderr))
                         lines = len(queries) + 1 + sum(c.count("\n") for q in queries for c in q)
                         failures.check(what + " rows", want.stdout.count(b"\n"), lines)
+
+            # Gnumeric's CSV "as shown" in a Russian locale writes every minus as U+2212
+            # ("−2,5"; its General format also rounds to the column's width): read as
+            # the same CSV with ASCII minus signs.
+            if "ssconvert" in tools and name == "ru" and russian_libc_locale():
+                minus_seen = False
+                for scheme, (table, queries, base) in tables.items():
+                    shown = base + "-gnumeric-shown.csv"
+                    subprocess.run(["ssconvert", "-T", "Gnumeric_stf:stf_assistant", "-O",
+                                    "separator=; format=preserve quoting-mode=never",
+                                    books[(scheme, "table")][0], shown], env=env, capture_output=True, timeout=240)
+                    with open(shown, encoding="utf-8") as f:
+                        text = f.read()
+                    ascii_minus = base + "-gnumeric-ascii.csv"
+                    with open(ascii_minus, "w", encoding="utf-8") as f:
+                        f.write(text.replace("\u2212", "-"))
+                    failures.check(f"ru {scheme}: Gnumeric writes no ASCII minus", "-" not in text, True)
+                    minus_seen = minus_seen or "\u2212" in text
+                    want = run([scheme, f"--table={ascii_minus}", "--tsv", base + "-queries.tsv"])
+                    got = run([scheme, f"--table={shown}", "--tsv", base + "-queries.tsv"])
+                    failures.check(f"ru {scheme} batch on Gnumeric's CSV as shown", (got.returncode, got.stdout),
+                                   (want.returncode, want.stdout))
+                    failures.check(f"ru {scheme} Gnumeric's CSV gives answers", b"\t\t\t" in want.stdout, True)
+                failures.check("Gnumeric's CSVs hold a U+2212 minus", minus_seen, True)
+            elif "ssconvert" in tools and name == "ru":
+                print("SKIP Gnumeric's Russian CSV: no ru_RU.UTF-8 C library locale (install-test-deps.sh makes it)")
 
             # Told by the bytes, not the name; the sheets named when one is missing.
             scheme = "1-1"
