@@ -66,6 +66,7 @@ SplitTextDialog::SplitTextDialog(std::string text, Scheme scheme, char decimalSe
     preview_ = new QTableWidget(this);
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     preview_->setAccessibleName(QStringLiteral("Получится"));
+    FollowPaletteInHeaders(*preview_);
     preview_->horizontalHeader()->setDefaultSectionSize(preview_->fontMetrics().horizontalAdvance(
                                                             QStringLiteral("-0000,000")) + 10);
     dropped_ = new QLabel(this);

@@ -420,15 +420,15 @@ TableGridView::TableGridView(QWidget* parent) : QTableView(parent)
     FollowPalette();
 }
 
-void TableGridView::FollowPalette()
+void FollowPaletteInHeaders(QTableView& view)
 {
     // Some desktop styles draw the headers' labels dimmed, at about half
     // their colour (Adwaita-Dark: 4.2:1 against the header's ground). The
     // labels' colour goes to the far end of the text's own lightness, white
     // on a dark desktop and black on a light one, so that even dimmed they
     // read; by palette role, so the style draws them as it would.
-    const QPalette own = palette();
-    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+    const QPalette own = view.palette();
+    for (QHeaderView* header : {view.horizontalHeader(), view.verticalHeader()}) {
         QPalette labels = header->palette();
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             const bool light = own.color(group, QPalette::WindowText).lightness() >
@@ -442,6 +442,8 @@ void TableGridView::FollowPalette()
         header->setPalette(labels);
     }
 }
+
+void TableGridView::FollowPalette() { FollowPaletteInHeaders(*this); }
 
 void TableGridView::changeEvent(QEvent* event)
 {

@@ -127,6 +127,10 @@ private:
 // clipboard block at the current cell, Delete and Backspace empty the
 // selected cells, Ctrl+Z and Ctrl+Y undo and redo, Ctrl+C copies the
 // selection as a block. An empty sheet shows a grey hint. Tab leaves the grid.
+// The view's header labels in the far colour of its text's lightness, which
+// reads even where the style dims them; again on every palette change.
+void FollowPaletteInHeaders(QTableView& view);
+
 class TableGridView final : public QTableView {
     Q_OBJECT
 public:

@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <cmath>
@@ -45,6 +46,7 @@
 #include "GuiTestSupport.h"
 #include "MainWindowFixture.h"
 #include "Schemes.h"
+#include "SplitTextDialog.h"
 #include "TableDocument.h"
 #include "TableGrid.h"
 #include "TableSamples.h"
@@ -1202,6 +1204,19 @@ private slots:
         qInfo("%s contrast: header %.2f, button %.2f, cell %.2f", qPrintable(style), headerContrast,
               buttonContrast, cellContrast);
         QVERIFY2(headerContrast >= headerAtLeast, qPrintable(QString::number(headerContrast)));
+        // The split preview's grid, as text from a PDF opens it.
+        tarnela::SplitTextDialog split("5\n10\n0\n1\n2\n20\n3\n4\n", Scheme::S11, tarnela::DecimalSeparator(),
+                                       Table());
+        split.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&split));
+        QHeaderView* previewHeader = split.findChild<QTableWidget*>()->horizontalHeader();
+        QVERIFY(previewHeader->count() >= 2);
+        const double previewContrast =
+            Contrast(previewHeader->viewport(), QRect(previewHeader->sectionViewportPosition(1) + 3, 3,
+                                                      previewHeader->sectionSize(1) - 6, previewHeader->height() - 6));
+        qInfo("%s contrast: the split preview's header %.2f", qPrintable(style), previewContrast);
+        QVERIFY2(previewContrast >= headerAtLeast, qPrintable(QString::number(previewContrast)));
+        split.close();
         QVERIFY2(buttonContrast >= 4.5, qPrintable(QString::number(buttonContrast)));
         QVERIFY2(cellContrast >= 4.5, qPrintable(QString::number(cellContrast)));
         QCOMPARE(Table()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
