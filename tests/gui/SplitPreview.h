@@ -7,11 +7,16 @@
 #include <QDialog>
 #include <QMimeData>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+#include "GuiTestSupport.h"
+#include "MainWindowFixture.h"
 #include "TableGrid.h"
+#include "uMain.h"
 #include "uTable.h"
 
 namespace guitest {
@@ -49,5 +54,24 @@ inline bool PasteThroughPreview(TfTable* table, QMimeData* mime, const std::func
     poll.stop();
     return came;
 }
+
+// The 1-1 table window the preview's tests paste into, opened as the user
+// opens it: the scheme from the menu, then the table window.
+class TableWindow11 {
+protected:
+    std::unique_ptr<TfMain> window;
+    QTemporaryDir config;
+
+    TfTable* Table() const { return window->TableWindow(); }
+    tarnela::TableModel* Sheet() const { return Table()->Grid()->Sheet(); }
+
+    void Start()
+    {
+        QVERIFY(OpenMainWindow(window));
+        Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
+        window->nTableClick();
+        QVERIFY(QTest::qWaitForWindowActive(Table()));
+    }
+};
 
 }  // namespace guitest

@@ -73,24 +73,11 @@ QList<QStringList> SheetCells()
 
 }  // namespace
 
-class DocumentTablesTest : public QObject {
+class DocumentTablesTest : public QObject, protected TableWindow11 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfMain> window;
-    QTemporaryDir config;
     QList<QStringList> sheet;
-
-    TfTable* Table() const { return window->TableWindow(); }
-    tarnela::TableModel* Sheet() const { return Table()->Grid()->Sheet(); }
-
-    void Start()
-    {
-        QVERIFY(OpenMainWindow(window));
-        Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
-        window->nTableClick();
-        QVERIFY(QTest::qWaitForWindowActive(Table()));
-    }
     bool PasteThrough(QMimeData* mime, const std::function<void(QDialog*)>& answer)
     {
         return PasteThroughPreview(Table(), mime, answer);

@@ -39,23 +39,10 @@ QString Num(const char* text) { return QString::fromLatin1(text).replace(u',', S
 
 }  // namespace
 
-class TableSplitTest : public QObject {
+class TableSplitTest : public QObject, protected TableWindow11 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfMain> window;
-    QTemporaryDir config;
-
-    TfTable* Table() const { return window->TableWindow(); }
-    tarnela::TableModel* Sheet() const { return Table()->Grid()->Sheet(); }
-
-    void Start()
-    {
-        QVERIFY(OpenMainWindow(window));
-        Child<QAction>(window.get(), QStringLiteral("nInter11"))->trigger();
-        window->nTableClick();
-        QVERIFY(QTest::qWaitForWindowActive(Table()));
-    }
     // Pastes text with Ctrl+V at A1 while answer handles the preview; false
     // when no preview came.
     bool PasteThrough(const char* text, const std::function<void(QDialog*)>& answer)
