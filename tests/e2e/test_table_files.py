@@ -97,6 +97,27 @@ def check_workbook_opened(s):
                    capture_output=True, timeout=240, check=True)
     book = os.path.join(folder, "steam-2.xlsx")
     assert os.path.exists(book), f"LibreOffice wrote no {book}"
+    open_and_answer(s, book, text, (aa, a, bb, b))
+
+
+def check_cp1251_csv_opened(s):
+    """Ctrl+O of a CSV as Russian spreadsheets on Windows save it: windows-1251,
+    ';' between cells, decimal commas, a title row in Cyrillic above the table.
+    The grid holds the table, the title names it, the answer is tarnela-calc's."""
+    rng = random.Random(1251)
+    text, nodes, _ = make_table(rng)
+    title = "Плотность пара, кг/м3"
+    path = os.path.join(tempfile.mkdtemp(), "steam-1251.csv")
+    with open(path, "wb") as f:
+        f.write((title + "\r\n" + text.replace("\t", ";").replace("\n", "\r\n")).encode("cp1251"))
+    open_and_answer(s, path, title + "\n" + text, nodes, name_shown=title)
+
+
+def open_and_answer(s, path, text, nodes, name_shown=None):
+    """Ctrl+O in the table window, path typed into the dialog, Enter: the
+    file's rows in the grid (text as TSV), and the answer to the middle of every
+    axis the one tarnela-calc gives from the same file."""
+    aa, a, bb, b = nodes
     if not hasattr(s, "window"):
         s.open_table()
     (table_id,) = [w[0] for w in s.d.x_windows() if w[1].endswith(TITLE)]
@@ -104,20 +125,20 @@ def check_workbook_opened(s):
     settle(0.2)
     s.d.click(s.grid)
     s.d.key("ctrl+o")
-    if not wait_until(lambda: "Открыть таблицу" in s.window_titles(), timeout=5):
+    if not wait_until(lambda: "Открыть таблицу" in s.window_titles(), timeout=10):
         raise AssertionError(f"no open dialog after Ctrl+O: {s.window_titles()}")
     settle(0.5)
-    s.d.type(book)
+    s.d.type(path)
     s.d.key("Return")
-    opened = "steam-2.xlsx — " + TITLE
-    if not wait_until(lambda: opened in s.window_titles(), timeout=10):
-        raise AssertionError(f"no window {opened!r} after opening: {s.window_titles()}; status {s.status()!r}")
-    first = text.split("\n")
+    opened = os.path.basename(path) + " — " + (name_shown + " — " if name_shown else "")
+    if not wait_until(lambda: any(t.startswith(opened) and t.endswith(TITLE) for t in s.window_titles()), timeout=10):
+        raise AssertionError(f"no window {opened!r}… after opening: {s.window_titles()}; status {s.status()!r}")
+    lines = text.split("\n")
     rows = text.count("\n")
     for r in (0, 1, rows - 1):
-        want = first[r].split("\t")
+        want = [c for c in lines[r].split("\t")]
         got = [s.cell(r, c) for c in range(len(want))]
-        assert got == want, f"row {r + 1} of the workbook: {got} != {want}"
+        assert got == want, f"row {r + 1} of {os.path.basename(path)}: {got} != {want}"
     qs = [round((x[0] + x[1]) / 2, 3) for x in (aa, a, bb, b)]
     for name, q in zip(("AA", "A", "BB", "B"), qs):
         s.d.click(s.fields[name])
@@ -125,14 +146,15 @@ def check_workbook_opened(s):
         s.d.type(num(q))
     s.d.key("Return")
     expected = subprocess.run(
-        [s.calc, "2-2", f"--table={book}"] + [f"{n}={num(q)}" for n, q in zip(("AA", "A", "BB", "B"), qs)],
+        [s.calc, "2-2", f"--table={path}"] + [f"{n}={num(q)}" for n, q in zip(("AA", "A", "BB", "B"), qs)],
         capture_output=True, text=True, env=dict(os.environ, LC_ALL="ru_RU.UTF-8"), check=True).stdout.strip()
-    if not wait_until(lambda: s.d.text(s.fields["V"]) == expected, timeout=3):
-        raise AssertionError(f"the window answers {s.d.text(s.fields['V'])!r} from the workbook, "
+    assert expected, "tarnela-calc gave nothing"
+    if not wait_until(lambda: s.d.text(s.fields["V"]) == expected, timeout=10):
+        raise AssertionError(f"the window answers {s.d.text(s.fields['V'])!r} from {os.path.basename(path)}, "
                              f"tarnela-calc {expected!r}")
 
 
-CHECKS = [check_saved_and_restored, check_workbook_opened]
+CHECKS = [check_saved_and_restored, check_workbook_opened, check_cp1251_csv_opened]
 
 
 if __name__ == "__main__":
