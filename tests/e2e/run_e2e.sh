@@ -13,5 +13,5 @@ export HOME=$(mktemp -d)
 trap 'rm -rf "$HOME"' EXIT
 export XDG_RUNTIME_DIR=$HOME/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+exec "$here/../with_xvfb.sh" \
   dbus-run-session -- /usr/bin/python3 "$here/${TARNELA_E2E_DRIVER:-test_keyboard.py}" "$@"
